@@ -1,0 +1,35 @@
+#pragma once
+
+#include "RuvoEnums.h"
+#include "RuvoGridProps.h"
+
+#include <string>
+#include <vector>
+
+// Readers and writers of the grid formats: Surfer text "DSAA", Surfer 6 binary
+// "DSBB", ESRI ASCII (rows from yMin up) and the NetCDF input grid. Every
+// function returns a RuvoError code. Grid files are outside input: sizes are
+// checked against the file before anything is allocated (code 24 for a
+// truncated or malformed file, 17 when memory runs out).
+namespace RuvoUtility
+{
+[[nodiscard]] int ReadGrid(std::vector<float>& data, RuvoGridProps& props, const std::string& path);
+[[nodiscard]] int ReadGRDText(std::vector<float>& data, RuvoGridProps& props, const std::string& path);
+[[nodiscard]] int ReadGRDBinary(std::vector<float>& data, RuvoGridProps& props, const std::string& path);
+[[nodiscard]] int ReadASC(std::vector<float>& data, RuvoGridProps& props, const std::string& path);
+[[nodiscard]] int ReadNetCDF(std::vector<float>& data, RuvoGridProps& props, const std::string& path);
+
+[[nodiscard]] int ReadGridHeader(RuvoGridProps& props, const std::string& path);
+[[nodiscard]] int ReadGRDTextHeader(RuvoGridProps& props, const std::string& path);
+[[nodiscard]] int ReadGRDBinaryHeader(RuvoGridProps& props, const std::string& path);
+
+// Writes basePath plus the suffix of the type (".grd", "_bin.grd", ".asc").
+[[nodiscard]] int WriteGrid(const float* data, const RuvoGridProps& props, const std::string& basePath,
+                            const RuvoSaveFileType& type);
+[[nodiscard]] int WriteGRDText(const float* data, const RuvoGridProps& props, const std::string& path);
+[[nodiscard]] int WriteGRDBinary(const float* data, const RuvoGridProps& props, const std::string& path);
+[[nodiscard]] int WriteASC(const float* data, const RuvoGridProps& props, const std::string& path);
+
+// prefix + code + number as "%06d".
+std::string MakeOutputName(unsigned number, const std::string& prefix, const char* code);
+} // namespace RuvoUtility

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+namespace RuvoUtility
+{
+// Header of one grid. Values live beside it as nx * ny floats in row order,
+// row 0 at yMin. The steps are extent / count (not extent / (count - 1)).
+struct RuvoGridProps
+{
+    std::uint32_t nx = 0;
+    std::uint32_t ny = 0;
+    float zMax = 0.0f;
+    float zMin = 0.0f;
+    double yMin = 0.0;
+    double yMax = 0.0;
+    double xMin = 0.0;
+    double xMax = 0.0;
+    double dx = 0.0;
+    double dy = 0.0;
+};
+} // namespace RuvoUtility

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "RuvoEnums.h"
+
+#include <cstdint>
+#include <string>
+
+// Path strings in which both "\" and "/" are separators. They are never
+// normalised, except by OsPath at the moment a path is handed to the system.
+namespace RuvoUtility
+{
+std::int64_t FindLastSeparator(const std::string& path);
+std::string GetFileName(const std::string& path);
+std::string GetAbsolutePath(const std::string& folder, const std::string& relative);
+std::string GetRelativePath(const std::string& folder, const std::string& path);
+RuvoFileType GetFileType(const std::string& path);
+
+// The form of path to open on this platform: project files written on Windows
+// hold backslashes, which become "/" here.
+std::string OsPath(const std::string& path);
+} // namespace RuvoUtility
