@@ -1,0 +1,188 @@
+#include "RuvoTimeSeries.h"
+
+#include "RuvoError.h"
+#include "RuvoNumberText.h"
+#include "RuvoPaths.h"
+
+#include <cassert>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+namespace
+{
+constexpr RuvoSeriesSample kEndMarker{std::numeric_limits<float>::max(), 0.0f, 0.0f, 0.0f};
+
+enum class LineKind
+{
+    Blank,
+    Sample,
+    Malformed,
+};
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// Splits off the next blank-separated word of rest; empty at the end.
+std::string_view NextWord(std::string_view& rest)
+{
+    std::size_t begin = 0;
+    while (begin < rest.size() && IsBlank(rest[begin]))
+    {
+        ++begin;
+    }
+    std::size_t end = begin;
+    while (end < rest.size() && !IsBlank(rest[end]))
+    {
+        ++end;
+    }
+    std::string_view word = rest.substr(begin, end - begin);
+    rest.remove_prefix(end);
+    return word;
+}
+
+// A sample line holds exactly four numbers; a CR of a CR LF line end is a blank.
+LineKind ParseLine(std::string_view line, RuvoSeriesSample& sample)
+{
+    float values[4] = {};
+    for (int k = 0; k < 4; ++k)
+    {
+        const std::string_view word = NextWord(line);
+        if (word.empty())
+        {
+            return k == 0 ? LineKind::Blank : LineKind::Malformed;
+        }
+        if (!RuvoUtility::ParseFiniteNumber(word, values[k]))
+        {
+            return LineKind::Malformed;
+        }
+    }
+    if (!NextWord(line).empty())
+    {
+        return LineKind::Malformed;
+    }
+    sample = {values[0], values[1], values[2], values[3]};
+    return LineKind::Sample;
+}
+} // namespace
+
+RuvoTimeSeries::RuvoTimeSeries(const std::string& path) : fileName(path)
+{
+    file.open(RuvoUtility::OsPath(path));
+    if (!file.is_open())
+    {
+        status = File_Not_Open;
+        return;
+    }
+    status = CheckFile();
+    if (status != OK)
+    {
+        file.close();
+        return;
+    }
+    valid = true;
+    ReadNext();
+    ReadNext();
+    ReadNext();
+}
+
+RuvoTimeSeries::RuvoTimeSeries(RuvoTimeSeries&& other) noexcept
+    : previous(other.previous), next(other.next), ahead(other.ahead), fileName(std::move(other.fileName)),
+      file(std::move(other.file)), valid(other.valid), status(other.status)
+{
+    other.valid = false;
+}
+
+RuvoTimeSeries& RuvoTimeSeries::operator=(RuvoTimeSeries&& other) noexcept
+{
+    assert(this != &other);
+    previous = other.previous;
+    next = other.next;
+    ahead = other.ahead;
+    fileName = std::move(other.fileName);
+    file = std::move(other.file);
+    valid = other.valid;
+    status = other.status;
+    other.valid = false;
+    return *this;
+}
+
+int RuvoTimeSeries::CheckFile()
+{
+    std::string line;
+    RuvoSeriesSample sample;
+    while (std::getline(file, line))
+    {
+        if (ParseLine(line, sample) == LineKind::Malformed)
+        {
+            return Corrupted_Grid;
+        }
+    }
+    if (file.bad())
+    {
+        return File_Not_Open;
+    }
+    file.clear();
+    file.seekg(0);
+    return file ? OK : File_Not_Open;
+}
+
+bool RuvoTimeSeries::IsEndMarker(const RuvoSeriesSample& sample)
+{
+    return sample.time == kEndMarker.time;
+}
+
+void RuvoTimeSeries::ReadNext()
+{
+    previous = next;
+    next = ahead;
+    ahead = kEndMarker;
+    std::string line;
+    while (std::getline(file, line))
+    {
+        const LineKind kind = ParseLine(line, ahead);
+        if (kind == LineKind::Sample)
+        {
+            return;
+        }
+        if (kind == LineKind::Malformed)
+        {
+            // The series ends at its first malformed line, even if lines follow.
+            file.setstate(std::ios::failbit);
+            break;
+        }
+    }
+    ahead = kEndMarker;
+}
+
+bool RuvoTimeSeries::Sample(RuvoSeriesSample& out, float t)
+{
+    // Past the last sample, or a time that compares with nothing, there is no
+    // value; the window must not be walked for them.
+    if (!valid || std::isnan(t) || IsEndMarker(next) || t < previous.time)
+    {
+        return false;
+    }
+    if (t == previous.time)
+    {
+        out = previous;
+        return true;
+    }
+    while (!(previous.time <= t && t < next.time))
+    {
+        ReadNext();
+        if (IsEndMarker(next))
+        {
+            return false;
+        }
+    }
+    const float u = (t - previous.time) / (next.time - previous.time);
+    out.time = t;
+    out.eta = (1.0f - u) * previous.eta + u * next.eta;
+    out.fluxX = (1.0f - u) * previous.fluxX + u * next.fluxX;
+    out.fluxY = (1.0f - u) * previous.fluxY + u * next.fluxY;
+    return true;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "RuvoEnums.h"
+#include "RuvoGridProps.h"
+#include "RuvoRenderOptions.h"
+#include "RuvoSimulatorI.h"
+
+#include <string>
+#include <vector>
+
+// The work items of an engine's file-writer thread (KxWorker). Each task owns
+// the values it writes, so the caller may reuse or free its buffers as soon
+// as the task is queued. A grid that cannot be written is reported on
+// standard error as "<name>, ERROR <message>".
+namespace RuvoUtility
+{
+// Writes one snapshot grid to name plus the suffix of type, then hands the
+// values to display (when not null), whatever the outcome of the write.
+void SaveGridTask(RuvoGridProps props, std::vector<float> data, std::string name, RuvoSaveFileType type,
+                  RuvoRealTimeDisplayI* display, RuvoRenderOptions::RuvoOutputTypes outputType,
+                  int domainIndex);
+
+// Writes one end-of-run grid (maxima, minima, arrival times) to name plus the
+// suffix of type.
+void SaveSummaryGridTask(std::vector<float> data, RuvoGridProps props, std::string name,
+                         RuvoSaveFileType type);
+} // namespace RuvoUtility
