@@ -51,13 +51,15 @@ RuvoSimulationOptions MakeDefaultOptions()
 RuvoRenderOptions MakeDefaultRenderOptions()
 {
     RuvoRenderOptions r;
-    r.bathyColors = {Rgb255(255, 255, 255), Rgb255(122, 58, 7),    Rgb255(170, 108, 7), Rgb255(186, 144, 38),
-                     Rgb255(214, 214, 0),   Rgb255(159, 188, 16),  Rgb255(56, 124, 51), Rgb255(225, 225, 225),
-                     Rgb255(200, 200, 200), Rgb255(180, 180, 180), Rgb255(120, 120, 120), Rgb255(90, 90, 90),
+    r.bathyColors = {Rgb255(255, 255, 255), Rgb255(122, 58, 7),    Rgb255(170, 108, 7),
+                     Rgb255(186, 144, 38),  Rgb255(214, 214, 0),   Rgb255(159, 188, 16),
+                     Rgb255(56, 124, 51),   Rgb255(225, 225, 225), Rgb255(200, 200, 200),
+                     Rgb255(180, 180, 180), Rgb255(120, 120, 120), Rgb255(90, 90, 90),
                      Rgb255(60, 60, 60)};
     r.bathyMin = -1200.0f;
     r.bathyMax = 1200.0f;
-    r.etaColors = {KxVector3(0.086f, 0.054f, 1.0f), KxVector3(0.74f, 0.95f, 1.0f), KxVector3(1.0f, 0.18f, 0.18f)};
+    r.etaColors = {KxVector3(0.086f, 0.054f, 1.0f), KxVector3(0.74f, 0.95f, 1.0f),
+                   KxVector3(1.0f, 0.18f, 0.18f)};
     r.etaMin = -1.0f;
     r.etaMax = 1.0f;
     r.outputType = RuvoRenderOptions::Eta;
@@ -99,9 +101,11 @@ RuvoCamera MakeDefaultCamera()
 const std::string RUVO_VERSION = std::to_string(0) + std::to_string(kMinorVersion);
 const std::string RUVO_BETA = "BETA version for test";
 const std::string RUVO_CREDITS = std::string(" by ") + kAuthors + " - " + RUVO_BETA;
-const std::string RUVO_TITLE = std::string(kProductName) + " v" + std::to_string(kMajorVersion) + "." + RUVO_VERSION;
-const std::string RUVO_GRID_FILTER = std::string("Surfer Grid Files (*.") + "grd" + ");;Unidata NetCDF Files (*." +
-                                     "nc" + ");;ESRI ASCII raster format (*." + "asc" + ")";
+const std::string RUVO_TITLE =
+    std::string(kProductName) + " v" + std::to_string(kMajorVersion) + "." + RUVO_VERSION;
+const std::string RUVO_GRID_FILTER = std::string("Surfer Grid Files (*.") + "grd" +
+                                     ");;Unidata NetCDF Files (*." + "nc" +
+                                     ");;ESRI ASCII raster format (*." + "asc" + ")";
 const std::string RUVO_DAT_FILTER = "Dat Files (*.dat)";
 const std::string RUVO_PROJECT_FILTER = std::string("Marevane Project (*.") + "marev" + ")";
 const RuvoSimulationOptions RUVO_DEFAULT_OPTIONS = RuvoUtility::MakeDefaultOptions();

@@ -23,8 +23,5 @@ struct RuvoStopwatch
         return elapsedSeconds;
     }
 
-    double ElapsedMs()
-    {
-        return Stop() * 1000.0;
-    }
+    double ElapsedMs() { return Stop() * 1000.0; }
 };
