@@ -1,0 +1,821 @@
+#include "RuvoGridFiles.h"
+
+#include "RuvoError.h"
+#include "RuvoPaths.h"
+#include "RuvoStopwatch.h"
+
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <system_error>
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "The binary grid block is moved as it lies in memory; a big-endian host needs byte swapping."
+#endif
+
+namespace RuvoUtility
+{
+namespace
+{
+constexpr std::size_t kBinaryHeaderBytes = 56;
+constexpr std::uint32_t kBinaryMaxCount = 65535;
+
+struct FileCloser
+{
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+FilePtr OpenFile(const std::string& path, const char* mode)
+{
+    return FilePtr(std::fopen(OsPath(path).c_str(), mode));
+}
+
+// Byte size of an open file, or -1 when it cannot be told.
+long long FileSize(std::FILE* f)
+{
+    if (std::fseek(f, 0, SEEK_END) != 0)
+    {
+        return -1;
+    }
+    const long long size = std::ftell(f);
+    std::rewind(f);
+    return size;
+}
+
+// The number of values a header asks for, or 0 when it is zero or does not
+// fit the 32-bit count that every grid's value count is.
+std::uint32_t ValueCount(std::uint64_t nx, std::uint64_t ny)
+{
+    const std::uint64_t n = nx * ny;
+    if (nx == 0 || ny == 0 || nx > std::numeric_limits<std::uint32_t>::max() ||
+        ny > std::numeric_limits<std::uint32_t>::max() || n > std::numeric_limits<std::uint32_t>::max())
+    {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(n);
+}
+
+void SetSteps(RuvoGridProps& p)
+{
+    p.dx = (p.xMax - p.xMin) / p.nx;
+    p.dy = (p.yMax - p.yMin) / p.ny;
+}
+
+// ---------------------------------------------------------------------------
+// Text parsing. Tokens are separated by white space, "\r" included, so files
+// with CR LF line ends read as well as those with LF.
+
+constexpr bool IsSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f';
+}
+
+// Drops one leading "+", which stream extraction accepts and from_chars does not.
+std::string_view WithoutPlus(std::string_view t)
+{
+    if (t.size() > 1 && t[0] == '+' && t[1] != '-' && t[1] != '+')
+    {
+        t.remove_prefix(1);
+    }
+    return t;
+}
+
+// Decimal numbers only: "inf", "nan" and hexadecimal forms are not grid values.
+bool LooksDecimal(std::string_view t)
+{
+    const std::size_t i = (!t.empty() && t[0] == '-') ? 1 : 0;
+    return i < t.size() && ((t[i] >= '0' && t[i] <= '9') || t[i] == '.');
+}
+
+bool ParseNumber(std::string_view t, double& out)
+{
+    t = WithoutPlus(t);
+    if (!LooksDecimal(t))
+    {
+        return false;
+    }
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), out);
+    return r.ec == std::errc() && r.ptr == t.data() + t.size();
+}
+
+bool ParseNumber(std::string_view t, float& out)
+{
+    t = WithoutPlus(t);
+    if (!LooksDecimal(t))
+    {
+        return false;
+    }
+    const char* end = t.data() + t.size();
+    const auto r = std::from_chars(t.data(), end, out);
+    if (r.ptr != end)
+    {
+        return false;
+    }
+    if (r.ec == std::errc::result_out_of_range)
+    {
+        // Values too small for a float become (sub)normal or zero as a
+        // stream would read them; values too large are refused.
+        double wide = 0.0;
+        if (!ParseNumber(t, wide) || std::fabs(wide) > std::numeric_limits<float>::max())
+        {
+            return false;
+        }
+        out = static_cast<float>(wide);
+        return true;
+    }
+    return r.ec == std::errc();
+}
+
+// Sizes are unsigned: "-5" is refused rather than wrapped to a huge count.
+bool ParseNumber(std::string_view t, std::uint32_t& out)
+{
+    t = WithoutPlus(t);
+    const char* end = t.data() + t.size();
+    const auto r = std::from_chars(t.data(), end, out);
+    return !t.empty() && r.ec == std::errc() && r.ptr == end;
+}
+
+// Tokens of a text held in memory.
+class MemoryTokens
+{
+public:
+    explicit MemoryTokens(std::string_view text) : text_(text) {}
+
+    bool Next(std::string_view& token)
+    {
+        while (pos_ < text_.size() && IsSpace(text_[pos_]))
+        {
+            ++pos_;
+        }
+        const std::size_t start = pos_;
+        while (pos_ < text_.size() && !IsSpace(text_[pos_]))
+        {
+            ++pos_;
+        }
+        token = text_.substr(start, pos_ - start);
+        return pos_ > start;
+    }
+
+    std::uint64_t Remaining() const { return text_.size() - pos_; }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+// Tokens read one by one from a stream: the header readers stop after the
+// header and never load the values.
+class StreamTokens
+{
+public:
+    explicit StreamTokens(std::ifstream& in, long long fileSize) : in_(in), fileSize_(fileSize) {}
+
+    bool Next(std::string_view& token)
+    {
+        if (!(in_ >> word_))
+        {
+            return false;
+        }
+        token = word_;
+        return true;
+    }
+
+    std::uint64_t Remaining()
+    {
+        const long long pos = in_.tellg();
+        return (pos < 0 || pos > fileSize_) ? 0 : static_cast<std::uint64_t>(fileSize_ - pos);
+    }
+
+private:
+    std::ifstream& in_;
+    long long fileSize_;
+    std::string word_;
+};
+
+template <typename Tokens, typename T> bool ReadNumber(Tokens& tokens, T& out)
+{
+    std::string_view token;
+    return tokens.Next(token) && ParseNumber(token, out);
+}
+
+// A text holding n values needs at least 2n - 1 more bytes (one character
+// and one separator each); this bounds the allocation by the file's size.
+bool TextCanHold(std::uint64_t remaining, std::uint32_t n)
+{
+    return 2 * static_cast<std::uint64_t>(n) <= remaining + 1;
+}
+
+// Shared checks of both text headers once nx and ny are known: a size the
+// grid cannot have, or more values than the rest of the file can hold.
+bool TextSizeAcceptable(const RuvoGridProps& p, std::uint64_t remaining)
+{
+    const std::uint32_t n = ValueCount(p.nx, p.ny);
+    return n != 0 && TextCanHold(remaining, n);
+}
+
+// The header of a Surfer text grid, from its tag to its value range.
+template <typename Tokens> int ParseGRDTextHeader(Tokens& tokens, RuvoGridProps& p)
+{
+    std::string_view tag;
+    if (!tokens.Next(tag) || tag != "DSAA")
+    {
+        return GRD_Wrong_FourCC;
+    }
+    if (!ReadNumber(tokens, p.nx) || !ReadNumber(tokens, p.ny) || !ReadNumber(tokens, p.xMin) ||
+        !ReadNumber(tokens, p.xMax) || !ReadNumber(tokens, p.yMin) || !ReadNumber(tokens, p.yMax) ||
+        !ReadNumber(tokens, p.zMin) || !ReadNumber(tokens, p.zMax))
+    {
+        return Corrupted_Grid;
+    }
+    if (!TextSizeAcceptable(p, tokens.Remaining()))
+    {
+        return Corrupted_Grid;
+    }
+    SetSteps(p);
+    return OK;
+}
+
+// The six keyword lines of an ESRI grid; the keywords are not compared.
+template <typename Tokens> int ParseASCHeader(Tokens& tokens, RuvoGridProps& p)
+{
+    std::string_view keyword, noData;
+    float cellSize = 0.0f;
+    if (!tokens.Next(keyword) || !ReadNumber(tokens, p.nx) || !tokens.Next(keyword) ||
+        !ReadNumber(tokens, p.ny) || !tokens.Next(keyword) || !ReadNumber(tokens, p.xMin) ||
+        !tokens.Next(keyword) || !ReadNumber(tokens, p.yMin) || !tokens.Next(keyword) ||
+        !ReadNumber(tokens, cellSize) || !tokens.Next(keyword) || !tokens.Next(noData))
+    {
+        return Corrupted_Grid;
+    }
+    if (!TextSizeAcceptable(p, tokens.Remaining()))
+    {
+        return Corrupted_Grid;
+    }
+    p.xMax = p.xMin + (p.nx - 1) * cellSize;
+    p.yMax = p.yMin + (p.ny - 1) * cellSize;
+    SetSteps(p);
+    return OK;
+}
+
+// Reads exactly n values; a missing or malformed one refuses the grid.
+int ParseValues(MemoryTokens& tokens, std::uint32_t n, std::vector<float>& out)
+{
+    try
+    {
+        out.resize(n);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Out_Of_Memory;
+    }
+    std::string_view token;
+    for (float& v : out)
+    {
+        if (!tokens.Next(token) || !ParseNumber(token, v))
+        {
+            return Corrupted_Grid;
+        }
+    }
+    return OK;
+}
+
+// The whole file in one transfer.
+int ReadWholeFile(const std::string& path, std::string& text)
+{
+    const FilePtr f = OpenFile(path, "rb");
+    if (!f)
+    {
+        return File_Not_Open;
+    }
+    const long long size = FileSize(f.get());
+    if (size < 0)
+    {
+        return File_Not_Open;
+    }
+    try
+    {
+        text.resize(static_cast<std::size_t>(size));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Out_Of_Memory;
+    }
+    if (std::fread(text.data(), 1, text.size(), f.get()) != text.size())
+    {
+        return Corrupted_Grid;
+    }
+    return OK;
+}
+
+// Header-only reading of a text grid through a stream.
+template <typename ParseHeader>
+int ReadTextHeader(RuvoGridProps& props, const std::string& path, ParseHeader parse)
+{
+    std::ifstream in(OsPath(path), std::ios::binary);
+    if (!in)
+    {
+        return File_Not_Open;
+    }
+    in.seekg(0, std::ios::end);
+    const long long size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    StreamTokens tokens(in, size);
+    RuvoGridProps p;
+    const int code = parse(tokens, p);
+    if (code == OK)
+    {
+        props = p;
+    }
+    return code;
+}
+
+// ---------------------------------------------------------------------------
+// Binary grid header.
+
+template <typename T> T Load(const unsigned char* bytes)
+{
+    T v;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+}
+
+template <typename T> void Store(unsigned char* bytes, T v)
+{
+    std::memcpy(bytes, &v, sizeof v);
+}
+
+// Reads and checks the 56 header bytes; on success f stands at the values.
+int ReadBinaryHeader(std::FILE* f, RuvoGridProps& props)
+{
+    const long long size = FileSize(f);
+    unsigned char h[kBinaryHeaderBytes];
+    const std::size_t got = std::fread(h, 1, sizeof h, f);
+    if (got < 4 || std::memcmp(h, "DSBB", 4) != 0)
+    {
+        return GRD_Wrong_FourCC;
+    }
+    if (got < sizeof h || size < 0)
+    {
+        return Corrupted_Grid;
+    }
+    RuvoGridProps p;
+    p.nx = Load<std::uint16_t>(h + 4);
+    p.ny = Load<std::uint16_t>(h + 6);
+    p.xMin = Load<double>(h + 8);
+    p.xMax = Load<double>(h + 16);
+    p.yMin = Load<double>(h + 24);
+    p.yMax = Load<double>(h + 32);
+    p.zMin = static_cast<float>(Load<double>(h + 40));
+    p.zMax = static_cast<float>(Load<double>(h + 48));
+    const std::uint64_t n = ValueCount(p.nx, p.ny);
+    if (n == 0 || static_cast<std::uint64_t>(size) < kBinaryHeaderBytes + 4 * n)
+    {
+        return Corrupted_Grid;
+    }
+    SetSteps(p);
+    props = p;
+    return OK;
+}
+
+// ---------------------------------------------------------------------------
+// Text output, built in memory and written with one transfer.
+
+void AppendFixed7(std::string& out, double v)
+{
+    char buf[400]; // the widest double in fixed notation with 7 decimals fits
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 7);
+    out.append(buf, r.ptr);
+}
+
+void AppendGeneral6(std::string& out, double v)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+    out.append(buf, r.ptr);
+}
+
+void AppendUnsigned(std::string& out, std::uint32_t v)
+{
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+// Blanks after a value inside a line, so that short numbers line up: the
+// digits of the value truncated toward zero (1 for 0), plus its sign.
+int PaddingBlanks(float value)
+{
+    const double t = std::trunc(static_cast<double>(value));
+    int k = 1;
+    if (std::isfinite(t))
+    {
+        for (double a = std::fabs(t); a >= 10.0; a = std::trunc(a / 10.0))
+        {
+            ++k;
+        }
+    }
+    if (t < 0.0)
+    {
+        ++k;
+    }
+    return k < 5 ? 6 - k : 1;
+}
+
+int WriteText(const std::string& path, const std::string& text)
+{
+    FilePtr f = OpenFile(path, "w");
+    if (!f)
+    {
+        return File_Not_Open;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), f.get()) == text.size();
+    // A short write or a failed close leaves a broken file: say so.
+    const bool closed = std::fclose(f.release()) == 0;
+    return written && closed ? OK : File_Not_Open;
+}
+
+std::string GRDText(const float* data, const RuvoGridProps& p)
+{
+    const std::uint64_t n = static_cast<std::uint64_t>(p.nx) * p.ny;
+    std::string out;
+    out.reserve(128 + n * 17);
+    out += "DSAA\n";
+    AppendUnsigned(out, p.nx);
+    out += "   ";
+    AppendUnsigned(out, p.ny);
+    out += '\n';
+    AppendFixed7(out, p.xMin);
+    out += "   ";
+    AppendFixed7(out, p.xMax);
+    out += '\n';
+    AppendFixed7(out, p.yMin);
+    out += "   ";
+    AppendFixed7(out, p.yMax);
+    out += '\n';
+    AppendFixed7(out, p.zMin);
+    out += "  ";
+    AppendFixed7(out, p.zMax);
+    out += '\n';
+    std::uint32_t column = 0;
+    std::uint32_t c = 1;
+    for (std::uint64_t i = 0; i < n; ++i)
+    {
+        AppendFixed7(out, data[i]);
+        if (++column == p.nx)
+        {
+            out += "\n\n";
+            column = 0;
+            c = 1;
+            continue;
+        }
+        if (c % 10 == 0)
+        {
+            out += '\n';
+        }
+        else
+        {
+            out.append(static_cast<std::size_t>(PaddingBlanks(data[i])), ' ');
+        }
+        ++c;
+    }
+    return out;
+}
+
+std::string ASCText(const float* data, const RuvoGridProps& p)
+{
+    const std::uint64_t n = static_cast<std::uint64_t>(p.nx) * p.ny;
+    std::string out;
+    out.reserve(128 + n * 13);
+    out += "ncols ";
+    AppendUnsigned(out, p.nx);
+    out += "\nnrows ";
+    AppendUnsigned(out, p.ny);
+    out += "\nxllcorner ";
+    AppendGeneral6(out, p.xMin);
+    out += "\nyllcorner ";
+    AppendGeneral6(out, p.yMin);
+    out += "\ncellsize ";
+    AppendGeneral6(out, (p.xMax - p.xMin) / (p.nx - 1));
+    out += "\nNODATA_value -9999\n";
+    std::uint32_t column = 0;
+    for (std::uint64_t i = 0; i < n; ++i)
+    {
+        AppendGeneral6(out, data[i]);
+        out += ' ';
+        if (++column == p.nx)
+        {
+            out += '\n';
+            column = 0;
+        }
+    }
+    return out;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Readers.
+
+int ReadGRDTextHeader(RuvoGridProps& props, const std::string& path)
+{
+    return ReadTextHeader(props, path,
+                          [](StreamTokens& t, RuvoGridProps& p) { return ParseGRDTextHeader(t, p); });
+}
+
+int ReadGRDBinaryHeader(RuvoGridProps& props, const std::string& path)
+{
+    const FilePtr f = OpenFile(path, "rb");
+    if (!f)
+    {
+        return File_Not_Open;
+    }
+    return ReadBinaryHeader(f.get(), props);
+}
+
+int ReadGRDText(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
+{
+    std::string text;
+    int code = ReadWholeFile(path, text);
+    if (code != OK)
+    {
+        return code;
+    }
+    MemoryTokens tokens(text);
+    RuvoGridProps p;
+    std::vector<float> values;
+    code = ParseGRDTextHeader(tokens, p);
+    if (code == OK)
+    {
+        code = ParseValues(tokens, p.nx * p.ny, values);
+    }
+    if (code == OK)
+    {
+        props = p;
+        data = std::move(values);
+    }
+    return code;
+}
+
+int ReadGRDBinary(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
+{
+    const FilePtr f = OpenFile(path, "rb");
+    if (!f)
+    {
+        return File_Not_Open;
+    }
+    RuvoGridProps p;
+    int code = ReadBinaryHeader(f.get(), p);
+    if (code != OK)
+    {
+        return code;
+    }
+    std::vector<float> values;
+    try
+    {
+        values.resize(static_cast<std::size_t>(p.nx) * p.ny);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Out_Of_Memory;
+    }
+    if (std::fread(values.data(), sizeof(float), values.size(), f.get()) != values.size())
+    {
+        return Corrupted_Grid;
+    }
+    props = p;
+    data = std::move(values);
+    return OK;
+}
+
+int ReadASC(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
+{
+    std::string text;
+    int code = ReadWholeFile(path, text);
+    if (code != OK)
+    {
+        return code;
+    }
+    MemoryTokens tokens(text);
+    RuvoGridProps p;
+    std::vector<float> values;
+    code = ParseASCHeader(tokens, p);
+    if (code == OK)
+    {
+        code = ParseValues(tokens, p.nx * p.ny, values);
+    }
+    if (code != OK)
+    {
+        return code;
+    }
+    p.zMax = std::numeric_limits<float>::lowest();
+    p.zMin = std::numeric_limits<float>::max();
+    for (const float v : values)
+    {
+        p.zMax = v > p.zMax ? v : p.zMax;
+        p.zMin = v < p.zMin ? v : p.zMin;
+    }
+    props = p;
+    data = std::move(values);
+    return OK;
+}
+
+namespace
+{
+// The first four bytes of a ".grd" file tell its form.
+enum class GRDForm
+{
+    Text,
+    Binary,
+    Other,
+};
+
+int PeekGRDForm(const std::string& path, GRDForm& form)
+{
+    const FilePtr f = OpenFile(path, "rb");
+    if (!f)
+    {
+        return File_Not_Open;
+    }
+    char tag[4] = {};
+    const std::size_t got = std::fread(tag, 1, sizeof tag, f.get());
+    form = GRDForm::Other;
+    if (got == sizeof tag && std::memcmp(tag, "DSBB", 4) == 0)
+    {
+        form = GRDForm::Binary;
+    }
+    else if (got == sizeof tag && std::memcmp(tag, "DSAA", 4) == 0)
+    {
+        form = GRDForm::Text;
+    }
+    return OK;
+}
+} // namespace
+
+int ReadGrid(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
+{
+    RuvoStopwatch watch;
+    int code = Unrecognized_File;
+    switch (GetFileType(path))
+    {
+    case RuvoFileType::GRD_File:
+    {
+        GRDForm form = GRDForm::Other;
+        code = PeekGRDForm(path, form);
+        if (code != OK)
+        {
+            return code;
+        }
+        if (form == GRDForm::Other)
+        {
+            return GRD_Wrong_FourCC;
+        }
+        code = form == GRDForm::Binary ? ReadGRDBinary(data, props, path) : ReadGRDText(data, props, path);
+        break;
+    }
+    case RuvoFileType::ASC_File:
+        code = ReadASC(data, props, path);
+        break;
+    case RuvoFileType::NetCDF_File:
+        code = ReadNetCDF(data, props, path);
+        break;
+    default:
+        return Unrecognized_File;
+    }
+    if (code == OK)
+    {
+        std::printf("%s loaded. (%fms)\n", GetFileName(path).c_str(), watch.ElapsedMs());
+    }
+    return code;
+}
+
+int ReadGridHeader(RuvoGridProps& props, const std::string& path)
+{
+    switch (GetFileType(path))
+    {
+    case RuvoFileType::GRD_File:
+    {
+        GRDForm form = GRDForm::Other;
+        const int code = PeekGRDForm(path, form);
+        if (code != OK)
+        {
+            return code;
+        }
+        if (form == GRDForm::Other)
+        {
+            return GRD_Wrong_FourCC;
+        }
+        return form == GRDForm::Binary ? ReadGRDBinaryHeader(props, path) : ReadGRDTextHeader(props, path);
+    }
+    case RuvoFileType::NetCDF_File:
+    {
+        std::vector<float> dropped;
+        return ReadNetCDF(dropped, props, path);
+    }
+    case RuvoFileType::ASC_File:
+    {
+        std::vector<float> dropped;
+        return ReadASC(dropped, props, path);
+    }
+    default:
+        return Unrecognized_File;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Writers.
+
+int WriteGRDText(const float* data, const RuvoGridProps& props, const std::string& path)
+{
+    try
+    {
+        return WriteText(path, GRDText(data, props));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Out_Of_Memory;
+    }
+}
+
+int WriteASC(const float* data, const RuvoGridProps& props, const std::string& path)
+{
+    try
+    {
+        return WriteText(path, ASCText(data, props));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Out_Of_Memory;
+    }
+}
+
+int WriteGRDBinary(const float* data, const RuvoGridProps& props, const std::string& path)
+{
+    // The header holds 16-bit sizes: a larger grid cannot be stored, and
+    // cutting its sizes would write a file that misreads its own values.
+    if (props.nx > kBinaryMaxCount || props.ny > kBinaryMaxCount)
+    {
+        return Corrupted_Grid;
+    }
+    unsigned char h[kBinaryHeaderBytes];
+    std::memcpy(h, "DSBB", 4);
+    Store(h + 4, static_cast<std::uint16_t>(props.nx));
+    Store(h + 6, static_cast<std::uint16_t>(props.ny));
+    Store(h + 8, props.xMin);
+    Store(h + 16, props.xMax);
+    Store(h + 24, props.yMin);
+    Store(h + 32, props.yMax);
+    Store(h + 40, static_cast<double>(props.zMin));
+    Store(h + 48, static_cast<double>(props.zMax));
+    FilePtr f = OpenFile(path, "wb");
+    if (!f)
+    {
+        return File_Not_Open;
+    }
+    const std::size_t n = static_cast<std::size_t>(props.nx) * props.ny;
+    const bool written = std::fwrite(h, 1, sizeof h, f.get()) == sizeof h &&
+                         (n == 0 || std::fwrite(data, sizeof(float), n, f.get()) == n);
+    const bool closed = std::fclose(f.release()) == 0;
+    return written && closed ? OK : File_Not_Open;
+}
+
+int WriteGrid(const float* data, const RuvoGridProps& props, const std::string& basePath,
+              const RuvoSaveFileType& type)
+{
+    int code = OK;
+    switch (type)
+    {
+    case RuvoSaveFileType::GRD:
+        code = WriteGRDText(data, props, basePath + ".grd");
+        break;
+    case RuvoSaveFileType::GRD_Binary:
+        code = WriteGRDBinary(data, props, basePath + "_bin.grd");
+        break;
+    case RuvoSaveFileType::NetCDF:
+        std::printf("Stub Write File %s MM(%f, %f)\n", (basePath + ".nc").c_str(), props.zMax, props.zMin);
+        break;
+    case RuvoSaveFileType::ASC:
+        code = WriteASC(data, props, basePath + ".asc");
+        break;
+    default:
+        assert(!"WriteGrid: unknown save file type");
+        return Unrecognized_File;
+    }
+    std::printf("%s MM(%f, %f)\n", basePath.c_str(), props.zMax, props.zMin);
+    return code;
+}
+
+std::string MakeOutputName(unsigned number, const std::string& prefix, const char* code)
+{
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%06u", number);
+    return prefix + code + digits;
+}
+} // namespace RuvoUtility

@@ -1,0 +1,281 @@
+#include "RuvoError.h"
+#include "RuvoGridFiles.h"
+#include "RuvoPaths.h"
+
+#include <netcdf.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace RuvoUtility
+{
+namespace
+{
+// Closes the file on every way out; Close() reports the result of a close
+// on the success path.
+class NcFile
+{
+public:
+    ~NcFile()
+    {
+        if (open_)
+        {
+            nc_close(id_);
+        }
+    }
+
+    bool Open(const std::string& path)
+    {
+        open_ = nc_open(path.c_str(), NC_NOWRITE, &id_) == NC_NOERR;
+        return open_;
+    }
+
+    bool Close()
+    {
+        open_ = false;
+        return nc_close(id_) == NC_NOERR;
+    }
+
+    int Id() const { return id_; }
+
+private:
+    int id_ = -1;
+    bool open_ = false;
+};
+
+enum class Axis
+{
+    None,
+    Latitude,
+    Longitude,
+};
+
+// The attribute's text up to its length or its first zero (some writers count
+// the terminating zero in the length). The buffer follows the attribute's own
+// length, so long attributes cannot overflow it. A missing attribute, or one
+// that is not text, leaves text as it was.
+void ReadAttributeText(int nc, int var, const char* name, std::string& text)
+{
+    nc_type type = NC_NAT;
+    std::size_t length = 0;
+    if (nc_inq_att(nc, var, name, &type, &length) != NC_NOERR || type != NC_CHAR)
+    {
+        return;
+    }
+    std::vector<char> buffer(length + 1, '\0');
+    if (nc_get_att_text(nc, var, name, buffer.data()) != NC_NOERR)
+    {
+        return;
+    }
+    text.assign(buffer.data(), strnlen(buffer.data(), length));
+}
+
+Axis NameAxis(const std::string& text)
+{
+    if (text == "latitude")
+    {
+        return Axis::Latitude;
+    }
+    if (text == "longitude")
+    {
+        return Axis::Longitude;
+    }
+    return Axis::None;
+}
+
+Axis AxisLetter(const std::string& text)
+{
+    if (text == "Y")
+    {
+        return Axis::Latitude;
+    }
+    if (text == "X")
+    {
+        return Axis::Longitude;
+    }
+    return Axis::None;
+}
+
+struct Roles
+{
+    int data = -1;
+    int latitude = -1;
+    int longitude = -1;
+};
+
+void Mark(Axis axis, int var, Roles& roles)
+{
+    if (axis == Axis::Latitude)
+    {
+        roles.latitude = var;
+    }
+    else if (axis == Axis::Longitude)
+    {
+        roles.longitude = var;
+    }
+}
+
+int FindRoles(int nc, const std::vector<int>& vars, Roles& roles)
+{
+    for (const int var : vars)
+    {
+        int ndims = 0;
+        nc_type type = NC_NAT;
+        if (nc_inq_varndims(nc, var, &ndims) != NC_NOERR || nc_inq_vartype(nc, var, &type) != NC_NOERR)
+        {
+            return NCDF_Internal_Error;
+        }
+        if (ndims == 2 && type == NC_FLOAT)
+        {
+            roles.data = var;
+        }
+        std::string text;
+        ReadAttributeText(nc, var, "standard_name", text);
+        Mark(NameAxis(text), var, roles);
+        ReadAttributeText(nc, var, "axis", text);
+        Mark(AxisLetter(text), var, roles);
+        ReadAttributeText(nc, var, "long_name", text);
+        Mark(NameAxis(text), var, roles);
+    }
+    if (roles.latitude < 0 || roles.longitude < 0)
+    {
+        return NCDF_Not_CF_Compliant;
+    }
+    return roles.data < 0 ? NCDF_No_Float_2D : OK;
+}
+
+// One coordinate value at index i of the first dimension (any further
+// dimensions at 0, so that the index list always covers the variable).
+bool CoordinateAt(int nc, int var, std::size_t i, double& value)
+{
+    int ndims = 0;
+    if (nc_inq_varndims(nc, var, &ndims) != NC_NOERR)
+    {
+        return false;
+    }
+    std::vector<std::size_t> index(static_cast<std::size_t>(ndims > 0 ? ndims : 1), 0);
+    index[0] = i;
+    return nc_get_var1_double(nc, var, index.data(), &value) == NC_NOERR;
+}
+
+// Formats that store values uncompressed cannot hold more values than their
+// byte size; compressed (HDF5-based) files can, and are left to the library.
+bool FileCanHold(int nc, const std::string& osPath, std::uint64_t count)
+{
+    int format = 0;
+    if (nc_inq_format(nc, &format) != NC_NOERR)
+    {
+        return false;
+    }
+    if (format == NC_FORMAT_NETCDF4 || format == NC_FORMAT_NETCDF4_CLASSIC)
+    {
+        return true;
+    }
+    struct stat st
+    {
+    };
+    if (stat(osPath.c_str(), &st) != 0)
+    {
+        return true; // not a local file (a remote data set): nothing to compare with
+    }
+    return static_cast<std::uint64_t>(st.st_size) >= 4 * count;
+}
+} // namespace
+
+int ReadNetCDF(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
+{
+    const std::string osPath = OsPath(path);
+    NcFile file;
+    if (!file.Open(osPath))
+    {
+        return File_Not_Open;
+    }
+    const int nc = file.Id();
+
+    int nvars = 0, ndims = 0;
+    if (nc_inq_nvars(nc, &nvars) != NC_NOERR || nc_inq_ndims(nc, &ndims) != NC_NOERR || nvars < 0 ||
+        ndims < 0)
+    {
+        return NCDF_Internal_Error;
+    }
+    std::vector<int> vars(static_cast<std::size_t>(nvars)), dims(static_cast<std::size_t>(ndims));
+    int count = 0;
+    if (nc_inq_varids(nc, &count, vars.data()) != NC_NOERR ||
+        nc_inq_dimids(nc, &count, dims.data(), 0) != NC_NOERR)
+    {
+        return NCDF_Internal_Error;
+    }
+    if (nvars != 3)
+    {
+        return NCDF_Variable_Count;
+    }
+
+    Roles roles;
+    int code = FindRoles(nc, vars, roles);
+    if (code != OK)
+    {
+        return code;
+    }
+
+    RuvoGridProps p;
+    int dataDims[2] = {};
+    std::size_t ny = 0, nx = 0;
+    if (nc_inq_vardimid(nc, roles.data, dataDims) != NC_NOERR ||
+        nc_inq_dimlen(nc, dataDims[0], &ny) != NC_NOERR || nc_inq_dimlen(nc, dataDims[1], &nx) != NC_NOERR)
+    {
+        return NCDF_Internal_Error;
+    }
+    const std::uint64_t n = static_cast<std::uint64_t>(nx) * ny;
+    if (nx == 0 || ny == 0 || nx > std::numeric_limits<std::uint32_t>::max() ||
+        ny > std::numeric_limits<std::uint32_t>::max() || n > std::numeric_limits<std::uint32_t>::max() ||
+        !FileCanHold(nc, osPath, n))
+    {
+        return Corrupted_Grid;
+    }
+    p.nx = static_cast<std::uint32_t>(nx);
+    p.ny = static_cast<std::uint32_t>(ny);
+
+    if (!CoordinateAt(nc, roles.latitude, 0, p.yMin) || !CoordinateAt(nc, roles.latitude, ny - 1, p.yMax) ||
+        !CoordinateAt(nc, roles.longitude, 0, p.xMin) || !CoordinateAt(nc, roles.longitude, nx - 1, p.xMax))
+    {
+        return NCDF_Internal_Error;
+    }
+
+    std::vector<float> values;
+    try
+    {
+        values.resize(static_cast<std::size_t>(n));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Out_Of_Memory;
+    }
+    if (nc_get_var_float(nc, roles.data, values.data()) != NC_NOERR)
+    {
+        return NCDF_Internal_Error;
+    }
+
+    p.zMax = values[0];
+    p.zMin = values[0];
+    for (const float v : values)
+    {
+        p.zMax = v > p.zMax ? v : p.zMax;
+        p.zMin = v < p.zMin ? v : p.zMin;
+    }
+    p.dx = (p.xMax - p.xMin) / p.nx;
+    p.dy = (p.yMax - p.yMin) / p.ny;
+
+    if (!file.Close())
+    {
+        return NCDF_Internal_Error;
+    }
+    props = p;
+    data = std::move(values);
+    return OK;
+}
+} // namespace RuvoUtility

@@ -1,0 +1,421 @@
+#include "GridTestSupport.h"
+
+#include "RuvoError.h"
+#include "RuvoGridFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace RuvoUtility;
+
+namespace
+{
+RuvoGridProps Props(std::uint32_t nx, std::uint32_t ny, double xMin, double xMax, double yMin, double yMax,
+                    float zMin, float zMax)
+{
+    RuvoGridProps p;
+    p.nx = nx;
+    p.ny = ny;
+    p.xMin = xMin;
+    p.xMax = xMax;
+    p.yMin = yMin;
+    p.yMax = yMax;
+    p.zMin = zMin;
+    p.zMax = zMax;
+    p.dx = (xMax - xMin) / nx;
+    p.dy = (yMax - yMin) / ny;
+    return p;
+}
+
+void ExpectSameHeader(const RuvoGridProps& a, const RuvoGridProps& b)
+{
+    EXPECT_EQ(a.nx, b.nx);
+    EXPECT_EQ(a.ny, b.ny);
+    EXPECT_DOUBLE_EQ(a.xMin, b.xMin);
+    EXPECT_DOUBLE_EQ(a.xMax, b.xMax);
+    EXPECT_DOUBLE_EQ(a.yMin, b.yMin);
+    EXPECT_DOUBLE_EQ(a.yMax, b.yMax);
+    EXPECT_FLOAT_EQ(a.zMin, b.zMin);
+    EXPECT_FLOAT_EQ(a.zMax, b.zMax);
+    EXPECT_DOUBLE_EQ(a.dx, b.dx);
+    EXPECT_DOUBLE_EQ(a.dy, b.dy);
+}
+
+std::string BinaryHeader(std::uint16_t nx, std::uint16_t ny)
+{
+    std::string h(56, '\0');
+    std::memcpy(&h[0], "DSBB", 4);
+    std::memcpy(&h[4], &nx, 2);
+    std::memcpy(&h[6], &ny, 2);
+    const double bounds[6] = {0.0, 2.0, 0.0, 1.0, -1.0, 5.0};
+    std::memcpy(&h[8], bounds, sizeof bounds);
+    return h;
+}
+
+std::string Floats(std::size_t n)
+{
+    return std::string(4 * n, '\0');
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Round trips: every format writes and reads back header and values. The
+// values are exact in each format's text form (7 decimals for the Surfer
+// text grid, six significant digits for ESRI).
+
+struct RoundTripCase
+{
+    const char* name;
+    RuvoSaveFileType type;
+    const char* suffix;
+};
+
+class GridRoundTrip : public GridTempDir, public ::testing::WithParamInterface<RoundTripCase>
+{
+};
+
+TEST_P(GridRoundTrip, WritesAndReadsBackHeaderAndValues)
+{
+    const RoundTripCase& c = GetParam();
+    // cellsize 0.5 in x and y keeps the ESRI bounds exact.
+    const RuvoGridProps written = Props(5, 3, 100.0, 102.0, -4.0, -3.0, -1234.5f, 9876.25f);
+    const std::vector<float> values = {-1234.5f, 0.0f,  1.5f,  2.25f, -7.125f, 12.0f,  9876.25f, 3.0f,
+                                       -0.5f,    0.75f, 42.0f, -1.0f, 8.5f,    -99.0f, 0.125f};
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(WriteGrid(values.data(), written, Path("out"), c.type), OK);
+    EXPECT_EQ(StopCapture(), Path("out") + " MM(9876.250000, -1234.500000)\n");
+
+    std::vector<float> read;
+    RuvoGridProps props;
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(ReadGrid(read, props, Path(std::string("out") + c.suffix)), OK);
+    EXPECT_EQ(StopCapture().rfind(std::string("out") + c.suffix + " loaded. (", 0), 0u);
+    ExpectSameHeader(props, written);
+    EXPECT_EQ(read, values);
+
+    RuvoGridProps header;
+    ASSERT_EQ(ReadGridHeader(header, Path(std::string("out") + c.suffix)), OK);
+    ExpectSameHeader(header, written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, GridRoundTrip,
+                         ::testing::Values(RoundTripCase{"SurferText", RuvoSaveFileType::GRD, ".grd"},
+                                           RoundTripCase{"SurferBinary", RuvoSaveFileType::GRD_Binary,
+                                                         "_bin.grd"},
+                                           RoundTripCase{"Esri", RuvoSaveFileType::ASC, ".asc"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// ---------------------------------------------------------------------------
+// Exact forms of the written files.
+
+using GridFileForm = GridTempDir;
+
+TEST_F(GridFileForm, SurferTextHasFixedSevenDecimalsAndPaddedColumns)
+{
+    const RuvoGridProps p = Props(3, 2, 0.0, 3.0, -1.5, 0.5, -1234.5f, 7.0f);
+    const std::vector<float> v = {0.0f, -1234.5f, 7.0f, 12.25f, -3.0f, 0.1f};
+    ASSERT_EQ(WriteGRDText(v.data(), p, Path("g.grd")), OK);
+    EXPECT_EQ(ReadFile(Path("g.grd")), "DSAA\n"
+                                       "3   2\n"
+                                       "0.0000000   3.0000000\n"
+                                       "-1.5000000   0.5000000\n"
+                                       "-1234.5000000  7.0000000\n"
+                                       "0.0000000     -1234.5000000 7.0000000\n\n"
+                                       "12.2500000    -3.0000000    0.1000000\n\n");
+}
+
+TEST_F(GridFileForm, SurferTextBreaksRowsAfterTenValuesAndLeavesAnEmptyLine)
+{
+    const RuvoGridProps p = Props(12, 2, 0.0, 12.0, 0.0, 2.0, 1.0f, 1.0f);
+    const std::vector<float> v(24, 1.0f);
+    ASSERT_EQ(WriteGRDText(v.data(), p, Path("g.grd")), OK);
+    const std::string ten = "1.0000000     1.0000000     1.0000000     1.0000000     1.0000000     "
+                            "1.0000000     1.0000000     1.0000000     1.0000000     1.0000000\n";
+    const std::string row = ten + "1.0000000     1.0000000\n\n";
+    const std::string text = ReadFile(Path("g.grd"));
+    ASSERT_GE(text.size(), 2 * row.size());
+    EXPECT_EQ(text.substr(text.size() - 2 * row.size()), row + row);
+}
+
+TEST_F(GridFileForm, SurferTextPaddingFollowsTheIntegerDigitsAndSign)
+{
+    struct Case
+    {
+        float value;
+        int blanks;
+    };
+    const Case cases[] = {{0.0f, 5},     {5.5f, 5},       {-0.5f, 5},    {-5.0f, 4},
+                          {12.0f, 4},    {-99.0f, 3},     {1234.0f, 2},  {-1234.5f, 1},
+                          {99999.0f, 1}, {-123456.0f, 1}, {123456.0f, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        const RuvoGridProps p = Props(2, 1, 0.0, 1.0, 0.0, 1.0, 0.0f, 1.0f);
+        const float v[2] = {c.value, 1.0f};
+        ASSERT_EQ(WriteGRDText(v, p, Path("pad.grd")), OK);
+        char number[64];
+        std::snprintf(number, sizeof number, "%.7f", static_cast<double>(c.value));
+        const std::string line =
+            std::string(number) + std::string(static_cast<std::size_t>(c.blanks), ' ') + "1.0000000\n\n";
+        const std::string text = ReadFile(Path("pad.grd"));
+        ASSERT_GE(text.size(), line.size());
+        EXPECT_EQ(text.substr(text.size() - line.size()), line);
+    }
+}
+
+TEST_F(GridFileForm, SurferBinaryHasTheFiftySixByteHeaderAndRawValues)
+{
+    const RuvoGridProps p = Props(3, 2, 1.0, 4.0, 2.0, 3.0, -1.0f, 6.0f);
+    const std::vector<float> v = {-1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f};
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(WriteGrid(v.data(), p, Path("b"), RuvoSaveFileType::GRD_Binary), OK);
+    StopCapture();
+    const std::string bytes = ReadFile(Path("b_bin.grd"));
+    ASSERT_EQ(bytes.size(), 56u + 24u);
+    EXPECT_EQ(bytes.substr(0, 4), "DSBB");
+    std::uint16_t nx = 0, ny = 0;
+    double d[6];
+    std::memcpy(&nx, &bytes[4], 2);
+    std::memcpy(&ny, &bytes[6], 2);
+    std::memcpy(d, &bytes[8], sizeof d);
+    EXPECT_EQ(nx, 3);
+    EXPECT_EQ(ny, 2);
+    EXPECT_EQ(std::vector<double>(d, d + 6), (std::vector<double>{1.0, 4.0, 2.0, 3.0, -1.0, 6.0}));
+    EXPECT_EQ(std::memcmp(&bytes[56], v.data(), 24), 0);
+}
+
+TEST_F(GridFileForm, EsriHasSixHeaderLinesAndRowsFromTheBottom)
+{
+    const RuvoGridProps p = Props(3, 2, 10.0, 11.0, 20.0, 20.5, 0.0f, 5.0f);
+    const std::vector<float> v = {0.0f, 1.5f, -2.0f, 3.0f, 4.25f, 123456.7f};
+    ASSERT_EQ(WriteASC(v.data(), p, Path("e.asc")), OK);
+    EXPECT_EQ(ReadFile(Path("e.asc")), "ncols 3\n"
+                                       "nrows 2\n"
+                                       "xllcorner 10\n"
+                                       "yllcorner 20\n"
+                                       "cellsize 0.5\n"
+                                       "NODATA_value -9999\n"
+                                       "0 1.5 -2 \n"
+                                       "3 4.25 123457 \n");
+}
+
+TEST_F(GridFileForm, EsriReadDerivesBoundsFromTheCellSizeAndStepsFromTheCount)
+{
+    const std::string path = WriteFile("e.asc", "ncols 4\r\nnrows 3\r\nxllcorner 1.0\r\nyllcorner -2\r\n"
+                                                "cellsize 0.25\r\nNODATA_value -9999\r\n"
+                                                "7 7 7 7\r\n7 7 7 7\r\n7 7 7 7\r\n");
+    std::vector<float> v;
+    RuvoGridProps p;
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(ReadGrid(v, p, path), OK);
+    StopCapture();
+    EXPECT_EQ(p.nx, 4u);
+    EXPECT_EQ(p.ny, 3u);
+    EXPECT_DOUBLE_EQ(p.xMax, 1.75);
+    EXPECT_DOUBLE_EQ(p.yMax, -1.5);
+    EXPECT_DOUBLE_EQ(p.dx, 0.75 / 4);
+    EXPECT_DOUBLE_EQ(p.dy, 0.5 / 3);
+    EXPECT_EQ(p.zMin, 7.0f);
+    EXPECT_EQ(p.zMax, 7.0f);
+
+    RuvoGridProps header;
+    ASSERT_EQ(ReadGridHeader(header, path), OK);
+    ExpectSameHeader(header, p);
+}
+
+TEST_F(GridFileForm, SurferTextWithCrLfLineEndsReads)
+{
+    const std::string path =
+        WriteFile("crlf.grd", "DSAA\r\n2 2\r\n0 1\r\n0 1\r\n-1 4\r\n-1 2\r\n\r\n3 4\r\n");
+    std::vector<float> v;
+    RuvoGridProps p;
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(ReadGrid(v, p, path), OK);
+    StopCapture();
+    EXPECT_EQ(v, (std::vector<float>{-1.0f, 2.0f, 3.0f, 4.0f}));
+    EXPECT_DOUBLE_EQ(p.dx, 0.5);
+    EXPECT_EQ(p.zMin, -1.0f);
+    EXPECT_EQ(p.zMax, 4.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Dispatch, console lines and paths.
+
+using GridDispatch = GridTempDir;
+
+TEST_F(GridDispatch, MissingOrUnknownFilesGiveTheirCodeAndPrintNothing)
+{
+    std::vector<float> v;
+    RuvoGridProps p;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(ReadGrid(v, p, Path("missing.grd")), File_Not_Open);
+    EXPECT_EQ(ReadGrid(v, p, Path("missing.asc")), File_Not_Open);
+    EXPECT_EQ(ReadGrid(v, p, WriteFile("grid.txt", "DSAA")), Unrecognized_File);
+    EXPECT_EQ(StopCapture(), "");
+    EXPECT_EQ(ReadGridHeader(p, Path("missing.grd")), File_Not_Open);
+    EXPECT_EQ(ReadGridHeader(p, Path("grid.txt")), Unrecognized_File);
+}
+
+TEST_F(GridDispatch, WindowsSeparatorsInAPathOpenTheFile)
+{
+    WriteFile("w.grd", "DSAA 1 1 0 1 0 1 5 5 5");
+    std::vector<float> v;
+    RuvoGridProps p;
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(ReadGrid(v, p, dir_ + "\\w.grd"), OK);
+    EXPECT_EQ(StopCapture().rfind("w.grd loaded. (", 0), 0u);
+    EXPECT_EQ(v, std::vector<float>{5.0f});
+}
+
+TEST_F(GridDispatch, NetCDFOutputIsAStubThatWritesNothing)
+{
+    const RuvoGridProps p = Props(1, 1, 0, 1, 0, 1, -2.0f, 3.5f);
+    const float v = 1.0f;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(WriteGrid(&v, p, Path("eta"), RuvoSaveFileType::NetCDF), OK);
+    EXPECT_EQ(StopCapture(), "Stub Write File " + Path("eta") + ".nc MM(3.500000, -2.000000)\n" +
+                                 Path("eta") + " MM(3.500000, -2.000000)\n");
+    EXPECT_FALSE(Exists(Path("eta.nc")));
+}
+
+TEST_F(GridDispatch, WritersThatCannotOpenTheirFileReturnTwo)
+{
+    const RuvoGridProps p = Props(1, 1, 0, 1, 0, 1, 0.0f, 0.0f);
+    const float v = 0.0f;
+    const std::string base = Path("no/such/folder/x");
+    ::testing::internal::CaptureStdout();
+    for (const auto type : {RuvoSaveFileType::GRD, RuvoSaveFileType::GRD_Binary, RuvoSaveFileType::ASC})
+    {
+        EXPECT_EQ(WriteGrid(&v, p, base, type), File_Not_Open);
+    }
+    StopCapture();
+}
+
+TEST_F(GridDispatch, UnknownSaveTypeIsRefused)
+{
+    const RuvoGridProps p = Props(1, 1, 0, 1, 0, 1, 0.0f, 0.0f);
+    const float v = 0.0f;
+    int code = OK;
+    ::testing::internal::CaptureStdout();
+    EXPECT_DEBUG_DEATH(code = WriteGrid(&v, p, Path("x"), static_cast<RuvoSaveFileType>(7)),
+                       "unknown save file type");
+    const std::string out = StopCapture();
+#ifdef NDEBUG
+    EXPECT_EQ(code, Unrecognized_File);
+    EXPECT_EQ(out, "");
+#endif
+}
+
+TEST_F(GridDispatch, BinaryWriterRefusesSizesItsHeaderCannotHold)
+{
+    const RuvoGridProps p = Props(65536, 1, 0, 1, 0, 1, 0.0f, 0.0f);
+    const std::vector<float> v(65536, 0.0f);
+    EXPECT_EQ(WriteGRDBinary(v.data(), p, Path("wide.grd")), Corrupted_Grid);
+    EXPECT_FALSE(Exists(Path("wide.grd")));
+}
+
+TEST(MakeOutputName, AppendsTheNumberWithAtLeastSixDigits)
+{
+    EXPECT_EQ(MakeOutputName(42, "/data/run/", "eta"), "/data/run/eta000042");
+    EXPECT_EQ(MakeOutputName(0, "", "h"), "h000000");
+    EXPECT_EQ(MakeOutputName(1234567, "p", "u"), "p"
+                                                 "u"
+                                                 "1234567");
+}
+
+// ---------------------------------------------------------------------------
+// Bad input: every malformed file gives its code, never a crash, and leaves
+// the caller's grid as it was.
+
+struct BadGridCase
+{
+    const char* name;
+    const char* file;
+    std::string bytes;
+    int readCode;
+    int headerCode;
+};
+
+class BadGridFile : public GridTempDir, public ::testing::WithParamInterface<BadGridCase>
+{
+};
+
+TEST_P(BadGridFile, IsRefusedWithItsCodeAndChangesNothing)
+{
+    const BadGridCase& c = GetParam();
+    const std::string path = WriteFile(c.file, c.bytes);
+    std::vector<float> v = {1.0f, 2.0f};
+    RuvoGridProps p = Props(2, 1, 0, 1, 0, 1, 1.0f, 2.0f);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(ReadGrid(v, p, path), c.readCode);
+    EXPECT_EQ(StopCapture(), "");
+    EXPECT_EQ(v, (std::vector<float>{1.0f, 2.0f}));
+    ExpectSameHeader(p, Props(2, 1, 0, 1, 0, 1, 1.0f, 2.0f));
+    // The header reader stops after the header: only what it can see there refuses the file.
+    EXPECT_EQ(ReadGridHeader(p, path), c.headerCode);
+    if (c.headerCode != OK)
+    {
+        ExpectSameHeader(p, Props(2, 1, 0, 1, 0, 1, 1.0f, 2.0f));
+    }
+}
+
+const std::string kTextHead = "DSAA\n3 2\n0 1\n0 1\n0 5\n";
+const std::string kAscHead = "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadGridFile,
+    ::testing::Values(
+        BadGridCase{"EmptyGrd", "a.grd", "", GRD_Wrong_FourCC, GRD_Wrong_FourCC},
+        BadGridCase{"OtherTag", "a.grd", "DSRB1234567890", GRD_Wrong_FourCC, GRD_Wrong_FourCC},
+        BadGridCase{"TextTagNotAWord", "a.grd", "DSAAX 1 1 0 1 0 1 0 0 0", GRD_Wrong_FourCC,
+                    GRD_Wrong_FourCC},
+        BadGridCase{"TextTruncatedValues", "a.grd", kTextHead + "10 20 30\n40 50\n", Corrupted_Grid, OK},
+        BadGridCase{"TextMalformedValue", "a.grd", kTextHead + "1 2 3\n4 x5 6\n", Corrupted_Grid, OK},
+        BadGridCase{"TextTrailingGarbageInValue", "a.grd", kTextHead + "1 2 3\n4 5 6z\n", Corrupted_Grid, OK},
+        BadGridCase{"TextNotANumber", "a.grd", kTextHead + "1 2 3\n4 nan 6\n", Corrupted_Grid, OK},
+        BadGridCase{"TextValueTooLargeForFloat", "a.grd", kTextHead + "1 2 3\n4 1e39 6\n", Corrupted_Grid,
+                    OK},
+        BadGridCase{"TextNegativeSize", "a.grd", "DSAA\n-5 2\n0 1\n0 1\n0 5\n1 2 3 4 5 6 7 8 9 10\n",
+                    Corrupted_Grid, Corrupted_Grid},
+        BadGridCase{"TextZeroSize", "a.grd", "DSAA\n0 2\n0 1\n0 1\n0 5\n", Corrupted_Grid, Corrupted_Grid},
+        BadGridCase{"TextCountOverflows", "a.grd", "DSAA\n65536 65537\n0 1\n0 1\n0 5\n1\n", Corrupted_Grid,
+                    Corrupted_Grid},
+        BadGridCase{"TextOversized", "a.grd", "DSAA\n60000 60000\n0 1\n0 1\n0 5\n1 2 3\n", Corrupted_Grid,
+                    Corrupted_Grid},
+        BadGridCase{"TextSizeBeyondUnsigned", "a.grd", "DSAA\n99999999999 1\n0 1\n0 1\n0 5\n1\n",
+                    Corrupted_Grid, Corrupted_Grid},
+        BadGridCase{"TextGarbageHeader", "a.grd", "DSAA foo bar \x01\x02\xff", Corrupted_Grid,
+                    Corrupted_Grid},
+        BadGridCase{"TextHeaderCutShort", "a.grd", "DSAA\n3 2\n0 1\n", Corrupted_Grid, Corrupted_Grid},
+        BadGridCase{"BinaryTagOnly", "a.grd", "DSBB", Corrupted_Grid, Corrupted_Grid},
+        BadGridCase{"BinaryHeaderCutShort", "a.grd", BinaryHeader(3, 2).substr(0, 30), Corrupted_Grid,
+                    Corrupted_Grid},
+        BadGridCase{"BinaryValuesCutShort", "a.grd", BinaryHeader(3, 2) + Floats(5), Corrupted_Grid,
+                    Corrupted_Grid},
+        BadGridCase{"BinaryZeroSize", "a.grd", BinaryHeader(0, 2) + Floats(4), Corrupted_Grid,
+                    Corrupted_Grid},
+        BadGridCase{"BinaryOversized", "a.grd", BinaryHeader(65535, 65535) + Floats(16), Corrupted_Grid,
+                    Corrupted_Grid},
+        BadGridCase{"EmptyAsc", "a.asc", "", Corrupted_Grid, Corrupted_Grid},
+        BadGridCase{"AscTruncatedValues", "a.asc", kAscHead + "1 2 3\n4\n", Corrupted_Grid, Corrupted_Grid},
+        BadGridCase{"AscMalformedValue", "a.asc", kAscHead + "1 2 3\n4 - 6\n", Corrupted_Grid,
+                    Corrupted_Grid},
+        BadGridCase{
+            "AscNegativeSize", "a.asc",
+            "ncols -5\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n1 2 3 4 5 6\n",
+            Corrupted_Grid, Corrupted_Grid},
+        BadGridCase{"AscOversized", "a.asc",
+                    "ncols 70000\nnrows 70000\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n1\n",
+                    Corrupted_Grid, Corrupted_Grid},
+        BadGridCase{"AscMissingHeaderLine", "a.asc", "ncols 3\nnrows 2\nxllcorner 0\n1 2 3\n4 5 6\n",
+                    Corrupted_Grid, Corrupted_Grid},
+        BadGridCase{"AscGarbage", "a.asc",
+                    std::string("\x7f"
+                                "ELF\x02\x01\x01\0\0\0",
+                                10),
+                    Corrupted_Grid, Corrupted_Grid}),
+    [](const auto& param) { return std::string(param.param.name); });
