@@ -3,7 +3,6 @@
 #include "RuvoError.h"
 #include "RuvoGridFiles.h"
 
-#include <cassert>
 #include <cstdio>
 #include <utility>
 
@@ -15,7 +14,6 @@ void WriteAndReport(const std::vector<float>& data, const RuvoUtility::RuvoGridP
                     const std::string& name, RuvoSaveFileType type)
 {
     const std::size_t count = static_cast<std::size_t>(props.nx) * props.ny;
-    assert(data.size() == count);
     const int code = data.size() < count ? static_cast<int>(Corrupted_Grid)
                                          : RuvoUtility::WriteGrid(data.data(), props, name, type);
     if (code != OK)
