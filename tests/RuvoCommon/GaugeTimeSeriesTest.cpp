@@ -43,6 +43,7 @@ RuvoUtility::RuvoGridProps MakeDescendingGrid()
 
 struct GaugeCase
 {
+    const char* name;
     const char* file;
     RuvoUtility::RuvoGridProps props;
     int expectedCode;
@@ -73,21 +74,26 @@ TEST_P(GaugeReadTest, AppendsPointsInsideTheGrid)
 INSTANTIATE_TEST_SUITE_P(
     Files, GaugeReadTest,
     ::testing::Values(
-        GaugeCase{"gauges_empty.txt", MakeGrid(), OK, {}},
+        GaugeCase{"Empty", "gauges_empty.txt", MakeGrid(), OK, {}},
         // The point outside is left out; the points after it are still read.
-        GaugeCase{"gauges_second_outside.txt", MakeGrid(), Gauges_Out_Of_Bounds, {"G1", "G3", "G4", "G5"}},
-        GaugeCase{"gauges_corners.txt", MakeGrid(), OK, {"SE", "NW"}},
-        GaugeCase{"gauges_corners.txt", MakeDescendingGrid(), OK, {"SE", "NW"}},
-        GaugeCase{"gauges_second_outside.txt",
+        GaugeCase{"SecondOutside",
+                  "gauges_second_outside.txt",
+                  MakeGrid(),
+                  Gauges_Out_Of_Bounds,
+                  {"G1", "G3", "G4", "G5"}},
+        GaugeCase{"Corners", "gauges_corners.txt", MakeGrid(), OK, {"SE", "NW"}},
+        GaugeCase{"CornersDescendingGrid", "gauges_corners.txt", MakeDescendingGrid(), OK, {"SE", "NW"}},
+        GaugeCase{"SecondOutsideDescendingGrid",
+                  "gauges_second_outside.txt",
                   MakeDescendingGrid(),
                   Gauges_Out_Of_Bounds,
                   {"G1", "G3", "G4", "G5"}},
-        GaugeCase{"gauges_crlf.txt", MakeGrid(), OK, {"G1", "G2"}},
+        GaugeCase{"CrLf", "gauges_crlf.txt", MakeGrid(), OK, {"G1", "G2"}},
         // A malformed file adds nothing, not even its good points.
-        GaugeCase{"gauges_bad_x.txt", MakeGrid(), Corrupted_Grid, {}},
-        GaugeCase{"gauges_truncated.txt", MakeGrid(), Corrupted_Grid, {}},
-        GaugeCase{"no_such_gauges.txt", MakeGrid(), File_Not_Open, {}}),
-    [](const ::testing::TestParamInfo<GaugeCase>& param) { return "Case" + std::to_string(param.index); });
+        GaugeCase{"MalformedX", "gauges_bad_x.txt", MakeGrid(), Corrupted_Grid, {}},
+        GaugeCase{"NameWithoutCoordinates", "gauges_truncated.txt", MakeGrid(), Corrupted_Grid, {}},
+        GaugeCase{"Missing", "no_such_gauges.txt", MakeGrid(), File_Not_Open, {}}),
+    [](const ::testing::TestParamInfo<GaugeCase>& param) { return std::string(param.param.name); });
 
 TEST(GaugeRead, KeepsPositionsOfEachPoint)
 {
