@@ -1,0 +1,144 @@
+#include "RuvoSimulatorTI.h"
+
+#include "RuvoError.h"
+#include "RuvoStopwatch.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+int RuvoUtility::ComputeStepCount(const RuvoSimulationOptions& options)
+{
+    const double dt = options.dt;
+    if (!std::isfinite(dt) || dt <= 0.0)
+    {
+        return 0;
+    }
+    const double quotient =
+        60.0 * (static_cast<double>(options.end) - static_cast<double>(options.start)) / dt;
+    if (!std::isfinite(quotient))
+    {
+        return 0;
+    }
+    const double nearest = std::round(quotient);
+    const double whole =
+        std::fabs(quotient - nearest) <= 1e-6 * std::fabs(quotient) ? nearest : std::trunc(quotient);
+    if (whole > static_cast<double>(INT_MAX) || whole < static_cast<double>(INT_MIN))
+    {
+        return 0;
+    }
+    return static_cast<int>(whole);
+}
+
+RuvoSimulatorTI::~RuvoSimulatorTI()
+{
+    StopRunThread();
+}
+
+void RuvoSimulatorTI::Start(RuvoProgressFactory progressFactory, const RuvoSimulationOptions& runOptions)
+{
+    if (runThread.joinable())
+    {
+        std::fprintf(stderr, "Start ignored: the previous run has not been stopped\n");
+        return;
+    }
+    options = runOptions;
+    stepCount = RuvoUtility::ComputeStepCount(options);
+    runThread = std::thread(&RuvoSimulatorTI::Run, this, std::move(progressFactory));
+}
+
+void RuvoSimulatorTI::Pause(bool pause)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    paused = pause;
+    condition.notify_all();
+}
+
+void RuvoSimulatorTI::Stop()
+{
+    StopRunThread();
+}
+
+bool RuvoSimulatorTI::IsRunning()
+{
+    return running.load();
+}
+
+void RuvoSimulatorTI::StopRunThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopRequested = true;
+    }
+    condition.notify_all();
+    if (runThread.joinable())
+    {
+        runThread.join();
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    stopRequested = false;
+}
+
+void RuvoSimulatorTI::Run(RuvoProgressFactory progressFactory)
+{
+    // Owned here from the first moment: every way out of a run deletes it.
+    const std::unique_ptr<RuvoProgressBarI> progress(progressFactory());
+    progress->SetMaxStep(0);
+    const int code = Initialize(progress.get());
+    progress->SetInitResult(static_cast<unsigned>(code));
+    if (!RuvoUtility::IsRunnable(code))
+    {
+        return;
+    }
+
+    running = true;
+    progress->SetMaxStep(static_cast<unsigned>(stepCount));
+    std::printf("Starting Simulation...\n");
+    std::printf("Step Count %d\n", stepCount);
+    std::fflush(stdout);
+    RuvoStopwatch clock;
+
+    if (RunSteps(*progress))
+    {
+        const double seconds = clock.Stop();
+        Finish();
+        std::printf("Simulation Stopped after %f seconds\n", seconds);
+        std::fflush(stdout);
+        running = false;
+        return;
+    }
+    Finish();
+    std::printf("Simulation Took %f seconds\n", clock.Stop());
+    std::fflush(stdout);
+    running = false;
+    progress->Finalize();
+}
+
+bool RuvoSimulatorTI::RunSteps(RuvoProgressBarI& progress)
+{
+    // In 64 bits so that a count of INT_MAX still has its last step.
+    const long long lastStep = static_cast<long long>(stepCount) + 1;
+    for (long long step = 0; step <= lastStep;)
+    {
+        unsigned stride = 1;
+        Step(static_cast<unsigned>(step), &stride);
+        if (step <= stepCount)
+        {
+            progress.SetCurrent(static_cast<unsigned>(step));
+        }
+        if (WaitWhilePaused())
+        {
+            return true;
+        }
+        step += stride;
+    }
+    return false;
+}
+
+bool RuvoSimulatorTI::WaitWhilePaused()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    condition.wait(lock, [this] { return stopRequested || !paused; });
+    return stopRequested;
+}
