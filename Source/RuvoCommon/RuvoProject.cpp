@@ -1,0 +1,519 @@
+#include "RuvoProject.h"
+
+#include "RuvoError.h"
+#include "RuvoPaths.h"
+#include "RuvoProjectText.h"
+#include "RuvoStopwatch.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <type_traits>
+#include <unistd.h>
+#include <utility>
+
+#include <fcntl.h>
+
+namespace
+{
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// Paths
+
+// Absolute in the sense of project files, which may come from Windows: a
+// leading "/" or a drive letter.
+bool IsAbsolutePath(const std::string& path)
+{
+    return (!path.empty() && path[0] == '/') || (path.size() > 1 && path[1] == ':');
+}
+
+// Member paths resolve against the project's own folder, so a project opened
+// by a relative name must not resolve them against "/".
+std::string AbsoluteProjectPath(const std::string& path)
+{
+    if (IsAbsolutePath(path))
+    {
+        return path;
+    }
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(RuvoUtility::OsPath(path), ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
+std::string FolderOf(const std::string& path)
+{
+    return path.substr(0, static_cast<std::size_t>(RuvoUtility::FindLastSeparator(path) + 1));
+}
+
+std::string Relative(const std::string& folder, const std::string& path)
+{
+    return path.empty() ? std::string() : RuvoUtility::GetRelativePath(folder, path);
+}
+
+std::string Absolute(const std::string& folder, const std::string& path)
+{
+    return IsAbsolutePath(path) ? path : RuvoUtility::GetAbsolutePath(folder, path);
+}
+
+std::string AbsoluteUnlessEmpty(const std::string& folder, const std::string& path)
+{
+    return path.empty() ? path : Absolute(folder, path);
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+Json Number(float value)
+{
+    return Json(static_cast<double>(value));
+}
+
+Json DomainToJson(const RuvoDomain& d, const std::string& folder)
+{
+    Json j = Json::object();
+    j["bathymetry"] = Relative(folder, d.bathyPath);
+    j["coriolis"] = d.coriolis;
+    j["depthThreshold"] = Number(d.depthThreshold);
+    j["equation"] = RuvoUtility::EquationToString(d.equation);
+    j["gauge"] = Relative(folder, d.gaugePath);
+    return j;
+}
+
+// The flux keys are crossed; every existing project file is laid out so.
+Json SourceToJson(const RuvoFaultInput& s, const std::string& folder)
+{
+    Json j = Json::object();
+    j["eta"] = Relative(folder, s.eta);
+    j["fluxY"] = Relative(folder, s.fluxX);
+    j["fluxX"] = Relative(folder, s.fluxY);
+    j["time"] = Number(s.time);
+    return j;
+}
+
+void SettingsToJson(Json& j, const RuvoSimulationOptions& o, const std::string& folder)
+{
+    j["simulator"] = RuvoUtility::SimulatorToString(o.simulator);
+    j["threads"] = static_cast<std::int64_t>(o.threads);
+    j["saveType"] = RuvoUtility::SaveTypeToString(o.saveType);
+    j["varDt"] = o.varDt;
+    j["dt"] = Number(o.dt);
+    j["start"] = Number(o.start);
+    j["end"] = Number(o.end);
+    j["fileInterval"] = Number(o.fileInterval);
+    j["gaugeInterval"] = static_cast<std::uint64_t>(o.gaugeInterval);
+    j["frictOmitThreshold"] = Number(o.frictOmitThreshold);
+    j["frictionType"] = RuvoUtility::FrictionToString(o.frictionType);
+    j["frictionConstant"] = Number(o.frictionConstant);
+    j["frictionFileName"] = Relative(folder, o.frictionFileName);
+    j["outputFlux"] = o.outputFlux;
+    j["outputVelocity"] = o.outputVelocity;
+    j["outputSqaureFR"] = o.outputSquareFR;
+    j["fluxInterval"] = Number(o.fluxInterval);
+    j["velocityInterval"] = Number(o.velocityInterval);
+    j["squareFRInterval"] = Number(o.squareFRInterval);
+    j["wallDepthLimit"] = Number(o.wallDepthLimit);
+    j["velocityLimit"] = Number(o.velocityLimit);
+    j["flowDepthLimit"] = Number(o.flowDepthLimit);
+    j["periodicInputOn"] = o.periodicInputOn;
+    j["timeEtaFileName"] = Relative(folder, o.timeEtaFileName);
+    j["periodicEtaFrom"] = static_cast<std::uint64_t>(o.periodicEtaFrom);
+    j["periodicEtaTo"] = static_cast<std::uint64_t>(o.periodicEtaTo);
+    j["periodicInputAxis"] = RuvoUtility::PeriodAxisToString(o.periodicInputAxis);
+    j["periodicFileUseOnlyEta"] = o.periodicFileUseOnlyEta;
+    j["sedimentAnalysisOn"] = o.sedimentAnalysisOn;
+    j["sedimentFile"] = Relative(folder, o.sedimentFile);
+}
+
+Json ProjectToJson(const std::vector<RuvoDomain>& domains, const std::vector<RuvoFaultInput>& sources,
+                   const RuvoSimulationOptions& options, const std::string& folder)
+{
+    Json root = Json::object();
+    root["domains"] = Json::array();
+    for (const RuvoDomain& d : domains)
+    {
+        root["domains"].push_back(DomainToJson(d, folder));
+    }
+    root["sources"] = Json::array();
+    for (const RuvoFaultInput& s : sources)
+    {
+        root["sources"].push_back(SourceToJson(s, folder));
+    }
+    SettingsToJson(root, options, folder);
+    return root;
+}
+
+// A float that is infinite or not a number would be written as null, and the
+// file could then never be opened again.
+bool HasOnlyFiniteNumbers(const Json& value)
+{
+    if (value.is_structured())
+    {
+        for (const Json& item : value)
+        {
+            if (!HasOnlyFiniteNumbers(item))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+    return !value.is_number_float() || std::isfinite(value.get<double>());
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size())
+    {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n <= 0)
+        {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A fresh file beside target, created with the permissions a new file gets
+// (0666 less the umask), or -1.
+int CreateTemporaryBeside(const std::string& target, std::string& tempPath)
+{
+    const std::size_t slash = target.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::string prefix = target.substr(0, nameStart) + "." + target.substr(nameStart) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        tempPath = prefix + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+        {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+// Writes text to a temporary file beside target and renames it over target,
+// so that a failed save leaves the previous project intact. A symbolic link
+// is written through, and an existing file keeps its permissions.
+int ReplaceFile(const std::string& osPath, const std::string& text)
+{
+    std::string target = osPath;
+    std::error_code ec;
+    if (fs::is_symlink(target, ec))
+    {
+        const fs::path resolved = fs::weakly_canonical(target, ec);
+        if (ec)
+        {
+            return File_Not_Open;
+        }
+        target = resolved.string();
+    }
+    if (target.empty() || target.back() == '/')
+    {
+        return File_Not_Open;
+    }
+
+    std::string tempPath;
+    const int fd = CreateTemporaryBeside(target, tempPath);
+    if (fd < 0)
+    {
+        return File_Not_Open;
+    }
+    struct stat existing
+    {
+    };
+    bool ok = true;
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    {
+        ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
+    }
+    ok = ok && WriteAll(fd, text) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && std::rename(tempPath.c_str(), target.c_str()) == 0;
+    if (!ok)
+    {
+        ::unlink(tempPath.c_str());
+        return File_Not_Open;
+    }
+    return OK;
+}
+
+// ---------------------------------------------------------------------------
+// Reading. Every failure below throws a std::logic_error or a
+// nlohmann::json::exception; ReadProject turns both into code 4.
+
+// Any number form is accepted for any numeric field; a fraction is truncated
+// for the integer fields. Values outside the field's range are refused:
+// converting them would be undefined.
+template <typename T> T NumberAs(const Json& value)
+{
+    if (!value.is_number())
+    {
+        throw std::invalid_argument("project value is not a number");
+    }
+    if constexpr (std::is_floating_point_v<T>)
+    {
+        // Below this bound a double narrows to the largest float, at it to infinity.
+        const double floatBound = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
+        const double number = value.get<double>();
+        if (!(std::fabs(number) < floatBound))
+        {
+            throw std::out_of_range("project number is out of the float range");
+        }
+        return static_cast<T>(number);
+    }
+    else
+    {
+        using Limits = std::numeric_limits<T>;
+        if (value.is_number_float())
+        {
+            const double whole = std::trunc(value.get<double>());
+            if (!(whole >= static_cast<double>(Limits::min()) && whole <= static_cast<double>(Limits::max())))
+            {
+                throw std::out_of_range("project number is out of the integer range");
+            }
+            return static_cast<T>(whole);
+        }
+        if (value.is_number_unsigned())
+        {
+            const auto number = value.get<std::uint64_t>();
+            if (number > static_cast<std::uint64_t>(Limits::max()))
+            {
+                throw std::out_of_range("project number is out of the integer range");
+            }
+            return static_cast<T>(number);
+        }
+        const auto number = value.get<std::int64_t>();
+        if (number < static_cast<std::int64_t>(Limits::min()) ||
+            number > static_cast<std::int64_t>(Limits::max()))
+        {
+            throw std::out_of_range("project number is out of the integer range");
+        }
+        return static_cast<T>(number);
+    }
+}
+
+template <typename T> T NumberAt(const Json& object, const char* key)
+{
+    return NumberAs<T>(object.at(key));
+}
+
+std::string StringAt(const Json& object, const char* key)
+{
+    return object.at(key).get<std::string>();
+}
+
+bool BoolAt(const Json& object, const char* key)
+{
+    return object.at(key).get<bool>();
+}
+
+// A missing list is an empty one; anything but an array is an error.
+const Json& ListAt(const Json& root, const char* key)
+{
+    static const Json empty = Json::array();
+    const auto it = root.find(key);
+    if (it == root.end())
+    {
+        return empty;
+    }
+    if (!it->is_array())
+    {
+        throw std::invalid_argument("project list is not an array");
+    }
+    return *it;
+}
+
+// Every key is read before the domain is built, so that a bad element does not
+// first cost a grid header read.
+RuvoDomain DomainFromJson(const Json& j, const std::string& folder)
+{
+    const std::string bathymetry = Absolute(folder, StringAt(j, "bathymetry"));
+    const std::string gauge = StringAt(j, "gauge");
+    const RuvoDomainEquationType equation = RuvoUtility::StringToEquation(StringAt(j, "equation"));
+    const bool coriolis = BoolAt(j, "coriolis");
+    const float depthThreshold = NumberAt<float>(j, "depthThreshold");
+
+    RuvoDomain d = gauge.empty() ? RuvoDomain(bathymetry) : RuvoDomain(bathymetry, Absolute(folder, gauge));
+    d.SetEquation(equation);
+    d.SetCoriolis(coriolis);
+    d.SetDepthThreshold(depthThreshold);
+    return d;
+}
+
+RuvoFaultInput SourceFromJson(const Json& j, const std::string& folder)
+{
+    RuvoFaultInput s;
+    s.eta = Absolute(folder, StringAt(j, "eta"));
+    s.fluxX = AbsoluteUnlessEmpty(folder, StringAt(j, "fluxY"));
+    s.fluxY = AbsoluteUnlessEmpty(folder, StringAt(j, "fluxX"));
+    s.time = NumberAt<float>(j, "time");
+    return s;
+}
+
+void SettingsFromJson(RuvoSimulationOptions& o, const Json& j, const std::string& folder)
+{
+    o.simulator = RuvoUtility::StringToSimulator(StringAt(j, "simulator"));
+    o.threads = NumberAt<std::int32_t>(j, "threads");
+    o.saveType = RuvoUtility::StringToSaveType(StringAt(j, "saveType"));
+    o.varDt = BoolAt(j, "varDt");
+    o.dt = NumberAt<float>(j, "dt");
+    o.start = NumberAt<float>(j, "start");
+    o.end = NumberAt<float>(j, "end");
+    o.fileInterval = NumberAt<float>(j, "fileInterval");
+    o.gaugeInterval = NumberAt<std::uint32_t>(j, "gaugeInterval");
+    o.frictOmitThreshold = NumberAt<float>(j, "frictOmitThreshold");
+    o.frictionType = RuvoUtility::StringToFriction(StringAt(j, "frictionType"));
+    o.frictionConstant = NumberAt<float>(j, "frictionConstant");
+    o.frictionFileName = AbsoluteUnlessEmpty(folder, StringAt(j, "frictionFileName"));
+    o.outputFlux = BoolAt(j, "outputFlux");
+    o.outputVelocity = BoolAt(j, "outputVelocity");
+    o.outputSquareFR = BoolAt(j, "outputSqaureFR");
+    o.fluxInterval = NumberAt<float>(j, "fluxInterval");
+    o.velocityInterval = NumberAt<float>(j, "velocityInterval");
+    o.squareFRInterval = NumberAt<float>(j, "squareFRInterval");
+    o.wallDepthLimit = NumberAt<float>(j, "wallDepthLimit");
+    o.velocityLimit = NumberAt<float>(j, "velocityLimit");
+    o.flowDepthLimit = NumberAt<float>(j, "flowDepthLimit");
+    o.periodicInputOn = BoolAt(j, "periodicInputOn");
+    o.timeEtaFileName = AbsoluteUnlessEmpty(folder, StringAt(j, "timeEtaFileName"));
+    o.periodicEtaFrom = NumberAt<std::uint32_t>(j, "periodicEtaFrom");
+    o.periodicEtaTo = NumberAt<std::uint32_t>(j, "periodicEtaTo");
+    o.periodicInputAxis = RuvoUtility::StringToPeriodAxis(StringAt(j, "periodicInputAxis"));
+    o.periodicFileUseOnlyEta = BoolAt(j, "periodicFileUseOnlyEta");
+    o.sedimentAnalysisOn = BoolAt(j, "sedimentAnalysisOn");
+    o.sedimentFile = AbsoluteUnlessEmpty(folder, StringAt(j, "sedimentFile"));
+}
+
+struct ProjectContents
+{
+    std::vector<RuvoDomain> domains;
+    std::vector<RuvoFaultInput> sources;
+    RuvoSimulationOptions options;
+};
+
+ProjectContents ProjectFromJson(const Json& root, const std::string& folder,
+                                const RuvoSimulationOptions& current)
+{
+    ProjectContents p{{}, {}, current};
+    if (!root.is_object())
+    {
+        throw std::invalid_argument("project is not a JSON object");
+    }
+    for (const Json& element : ListAt(root, "domains"))
+    {
+        p.domains.push_back(DomainFromJson(element, folder));
+    }
+    for (const Json& element : ListAt(root, "sources"))
+    {
+        p.sources.push_back(SourceFromJson(element, folder));
+    }
+    SettingsFromJson(p.options, root, folder);
+    return p;
+}
+
+// Reads the whole file as bytes; false when it cannot be opened or read (a
+// folder opens on some systems but cannot be read). stdio, because a stream
+// buffer throws from the middle of a read error.
+bool ReadWholeFile(const std::string& osPath, std::string& text)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(osPath.c_str(), "rb"), &std::fclose);
+    if (!f)
+    {
+        return false;
+    }
+    char buffer[1 << 16];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), f.get())) > 0)
+    {
+        text.append(buffer, n);
+    }
+    return std::ferror(f.get()) == 0;
+}
+} // namespace
+
+namespace RuvoUtility
+{
+int WriteProject(const std::vector<RuvoDomain>& domains, const std::vector<RuvoFaultInput>& sources,
+                 const RuvoSimulationOptions& options, const std::string& path)
+{
+    RuvoStopwatch stopwatch;
+    const std::string fullPath = AbsoluteProjectPath(path);
+    std::string text;
+    try
+    {
+        const Json root = ProjectToJson(domains, sources, options, FolderOf(fullPath));
+        if (!HasOnlyFiniteNumbers(root))
+        {
+            return Corrupted_Project;
+        }
+        text = ProjectJsonText(root);
+    }
+    catch (const nlohmann::json::exception&) // a path that is not UTF-8 text
+    {
+        return Corrupted_Project;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Out_Of_Memory;
+    }
+
+    const int code = ReplaceFile(OsPath(fullPath), text);
+    if (code != OK)
+    {
+        return code;
+    }
+    std::printf("Saved Project %s. %fms\n", fullPath.c_str(), stopwatch.ElapsedMs());
+    return OK;
+}
+
+int ReadProject(std::vector<RuvoDomain>& domains, std::vector<RuvoFaultInput>& sources,
+                RuvoSimulationOptions& options, const std::string& path)
+{
+    RuvoStopwatch stopwatch;
+    try
+    {
+        std::string text;
+        if (!ReadWholeFile(OsPath(path), text))
+        {
+            return File_Not_Open;
+        }
+        const Json root = Json::parse(text);
+        ProjectContents project = ProjectFromJson(root, FolderOf(AbsoluteProjectPath(path)), options);
+        // Moves cannot fail, so the caller sees either all of the file or none.
+        domains = std::move(project.domains);
+        sources = std::move(project.sources);
+        options = std::move(project.options);
+    }
+    catch (const nlohmann::json::exception&)
+    {
+        return Corrupted_Project;
+    }
+    catch (const std::logic_error&)
+    {
+        return Corrupted_Project;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Out_Of_Memory;
+    }
+    std::printf("Opened Project %s. %fms\n", GetFileName(path).c_str(), stopwatch.ElapsedMs());
+    return OK;
+}
+} // namespace RuvoUtility
