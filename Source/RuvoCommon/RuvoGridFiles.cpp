@@ -396,6 +396,60 @@ void AppendFixed7(std::string& out, double v)
     out.append(buf, r.ptr);
 }
 
+// A float printed as "%.7f" prints, exactly: the float is m * 2^e, so its
+// value in units of 1e-7 is m * 1e7 * 2^e, rounded half to even as printf
+// rounds. Big grids spend most of their writing time here; values whose
+// digits would not fit 64 bits, and non-finite ones, take the general path.
+void AppendFixed7(std::string& out, float v)
+{
+    if (!std::isfinite(v) || std::fabs(v) >= 1.0e11f)
+    {
+        AppendFixed7(out, static_cast<double>(v));
+        return;
+    }
+    int e = 0;
+    const float mantissa = std::frexp(std::fabs(v), &e); // |v| = mantissa * 2^e, mantissa in [0.5, 1)
+    const auto m = static_cast<std::uint64_t>(std::ldexp(mantissa, 24));
+    e -= 24;
+    const std::uint64_t scaled = m * 10000000u; // below 2^48
+    std::uint64_t q = 0;
+    if (e >= 0)
+    {
+        q = scaled << e; // |v| < 1e11 keeps this below 1e18
+    }
+    else if (e > -64)
+    {
+        const int s = -e;
+        q = scaled >> s;
+        const std::uint64_t rest = scaled & ((std::uint64_t(1) << s) - 1);
+        const std::uint64_t half = std::uint64_t(1) << (s - 1);
+        if (rest > half || (rest == half && (q & 1u)))
+        {
+            ++q;
+        }
+    }
+    char buf[32];
+    char* p = buf + sizeof buf;
+    std::uint64_t frac = q % 10000000u;
+    std::uint64_t whole = q / 10000000u;
+    for (int i = 0; i < 7; ++i)
+    {
+        *--p = static_cast<char>('0' + frac % 10);
+        frac /= 10;
+    }
+    *--p = '.';
+    do
+    {
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (std::signbit(v))
+    {
+        *--p = '-';
+    }
+    out.append(p, buf + sizeof buf);
+}
+
 void AppendGeneral6(std::string& out, double v)
 {
     char buf[64];
@@ -416,7 +470,14 @@ int PaddingBlanks(float value)
 {
     const double t = std::trunc(static_cast<double>(value));
     int k = 1;
-    if (std::isfinite(t))
+    if (std::fabs(t) < 1e18)
+    {
+        for (auto a = static_cast<std::uint64_t>(std::fabs(t)); a >= 10; a /= 10)
+        {
+            ++k;
+        }
+    }
+    else if (std::isfinite(t))
     {
         for (double a = std::fabs(t); a >= 10.0; a = std::trunc(a / 10.0))
         {

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -167,6 +171,56 @@ TEST_F(GridFileForm, SurferTextPaddingFollowsTheIntegerDigitsAndSign)
     }
 }
 
+TEST_F(GridFileForm, SurferTextValuesAreExactlyWhatPrintfGives)
+{
+    // Random floats of every magnitude, halfway cases of the seventh decimal
+    // (multiples of 2^-8 end in ...5 at the eighth), and the limits.
+    std::vector<float> v = {0.0f,
+                            -0.0f,
+                            1e-9f,
+                            -1e-9f,
+                            0.00000005f,
+                            0.99999995f,
+                            1e11f,
+                            -1e11f,
+                            99999999999.0f,
+                            std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::lowest(),
+                            std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::min()};
+    for (int k = -2000; k <= 2000; ++k)
+    {
+        v.push_back(std::ldexp(static_cast<float>(k), -8));
+        v.push_back(std::ldexp(static_cast<float>(k), -9) + 1000.0f);
+    }
+    std::mt19937 random(12345);
+    while (v.size() < 60000)
+    {
+        const std::uint32_t bits = random();
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (std::isfinite(f))
+        {
+            v.push_back(f);
+        }
+    }
+    const RuvoGridProps p = Props(static_cast<std::uint32_t>(v.size()), 1, 0.0, 1.0, 0.0, 1.0, 0.0f, 1.0f);
+    ASSERT_EQ(WriteGRDText(v.data(), p, Path("exact.grd")), OK);
+    std::istringstream text(ReadFile(Path("exact.grd")));
+    std::string token;
+    for (int i = 0; i < 9; ++i)
+    {
+        text >> token;
+    }
+    std::vector<char> expected(400);
+    for (const float f : v)
+    {
+        ASSERT_TRUE(text >> token);
+        std::snprintf(expected.data(), expected.size(), "%.7f", static_cast<double>(f));
+        ASSERT_EQ(token, expected.data()) << "bits of the value: " << std::hexfloat << f;
+    }
+}
+
 TEST_F(GridFileForm, SurferBinaryHasTheFiftySixByteHeaderAndRawValues)
 {
     const RuvoGridProps p = Props(3, 2, 1.0, 4.0, 2.0, 3.0, -1.0f, 6.0f);
@@ -299,11 +353,11 @@ TEST_F(GridDispatch, UnknownSaveTypeIsRefused)
 {
     const RuvoGridProps p = Props(1, 1, 0, 1, 0, 1, 0.0f, 0.0f);
     const float v = 0.0f;
-    int code = OK;
+    [[maybe_unused]] int code = OK;
     ::testing::internal::CaptureStdout();
     EXPECT_DEBUG_DEATH(code = WriteGrid(&v, p, Path("x"), static_cast<RuvoSaveFileType>(7)),
                        "unknown save file type");
-    const std::string out = StopCapture();
+    [[maybe_unused]] const std::string out = StopCapture();
 #ifdef NDEBUG
     EXPECT_EQ(code, Unrecognized_File);
     EXPECT_EQ(out, "");
