@@ -17,6 +17,8 @@
 #include <string_view>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "The binary grid block is moved as it lies in memory; a big-endian host needs byte swapping."
 #endif
@@ -39,16 +41,26 @@ FilePtr OpenFile(const std::string& path, const char* mode)
     return FilePtr(std::fopen(OsPath(path).c_str(), mode));
 }
 
-// Byte size of an open file, or -1 when it cannot be told.
+// Byte size of an open file, or -1 when it is no regular file (a folder
+// named like a grid opens on this platform but has no size to trust).
 long long FileSize(std::FILE* f)
 {
-    if (std::fseek(f, 0, SEEK_END) != 0)
+    struct stat st
+    {
+    };
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))
     {
         return -1;
     }
-    const long long size = std::ftell(f);
-    std::rewind(f);
-    return size;
+    return static_cast<long long>(st.st_size);
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return stat(OsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The number of values a header asks for, or 0 when it is zero or does not
@@ -321,7 +333,7 @@ template <typename ParseHeader>
 int ReadTextHeader(RuvoGridProps& props, const std::string& path, ParseHeader parse)
 {
     std::ifstream in(OsPath(path), std::ios::binary);
-    if (!in)
+    if (!in || !IsRegularFile(path))
     {
         return File_Not_Open;
     }
@@ -357,13 +369,17 @@ template <typename T> void Store(unsigned char* bytes, T v)
 int ReadBinaryHeader(std::FILE* f, RuvoGridProps& props)
 {
     const long long size = FileSize(f);
+    if (size < 0)
+    {
+        return File_Not_Open;
+    }
     unsigned char h[kBinaryHeaderBytes];
     const std::size_t got = std::fread(h, 1, sizeof h, f);
     if (got < 4 || std::memcmp(h, "DSBB", 4) != 0)
     {
         return GRD_Wrong_FourCC;
     }
-    if (got < sizeof h || size < 0)
+    if (got < sizeof h)
     {
         return Corrupted_Grid;
     }
@@ -701,7 +717,7 @@ enum class GRDForm
 int PeekGRDForm(const std::string& path, GRDForm& form)
 {
     const FilePtr f = OpenFile(path, "rb");
-    if (!f)
+    if (!f || FileSize(f.get()) < 0)
     {
         return File_Not_Open;
     }

@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace RuvoUtility;
@@ -311,6 +312,17 @@ TEST_F(GridDispatch, MissingOrUnknownFilesGiveTheirCodeAndPrintNothing)
     EXPECT_EQ(ReadGrid(v, p, WriteFile("grid.txt", "DSAA")), Unrecognized_File);
     EXPECT_EQ(StopCapture(), "");
     EXPECT_EQ(ReadGridHeader(p, Path("missing.grd")), File_Not_Open);
+    // Folders named like grids open on this platform; they are no grid files.
+    for (const char* name : {"folder.grd", "folder.asc"})
+    {
+        ASSERT_EQ(mkdir(Path(name).c_str(), 0700), 0);
+        EXPECT_EQ(ReadGrid(v, p, Path(name)), File_Not_Open) << name;
+        EXPECT_EQ(ReadGridHeader(p, Path(name)), File_Not_Open) << name;
+    }
+    EXPECT_EQ(ReadGRDText(v, p, Path("folder.grd")), File_Not_Open);
+    EXPECT_EQ(ReadGRDBinary(v, p, Path("folder.grd")), File_Not_Open);
+    EXPECT_EQ(ReadGRDTextHeader(p, Path("folder.grd")), File_Not_Open);
+    EXPECT_EQ(ReadGRDBinaryHeader(p, Path("folder.grd")), File_Not_Open);
     EXPECT_EQ(ReadGridHeader(p, Path("grid.txt")), Unrecognized_File);
 }
 
