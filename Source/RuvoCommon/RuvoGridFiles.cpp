@@ -1,6 +1,7 @@
 #include "RuvoGridFiles.h"
 
 #include "RuvoError.h"
+#include "RuvoGridLimits.h"
 #include "RuvoPaths.h"
 #include "RuvoStopwatch.h"
 
@@ -45,9 +46,7 @@ FilePtr OpenFile(const std::string& path, const char* mode)
 // named like a grid opens on this platform but has no size to trust).
 long long FileSize(std::FILE* f)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))
     {
         return -1;
@@ -57,23 +56,8 @@ long long FileSize(std::FILE* f)
 
 bool IsRegularFile(const std::string& path)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     return stat(OsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The number of values a header asks for, or 0 when it is zero or does not
-// fit the 32-bit count that every grid's value count is.
-std::uint32_t ValueCount(std::uint64_t nx, std::uint64_t ny)
-{
-    const std::uint64_t n = nx * ny;
-    if (nx == 0 || ny == 0 || nx > std::numeric_limits<std::uint32_t>::max() ||
-        ny > std::numeric_limits<std::uint32_t>::max() || n > std::numeric_limits<std::uint32_t>::max())
-    {
-        return 0;
-    }
-    return static_cast<std::uint32_t>(n);
 }
 
 void SetSteps(RuvoGridProps& p)
@@ -230,7 +214,7 @@ bool TextCanHold(std::uint64_t remaining, std::uint32_t n)
 // grid cannot have, or more values than the rest of the file can hold.
 bool TextSizeAcceptable(const RuvoGridProps& p, std::uint64_t remaining)
 {
-    const std::uint32_t n = ValueCount(p.nx, p.ny);
+    const std::uint32_t n = GridValueCount(p.nx, p.ny);
     return n != 0 && TextCanHold(remaining, n);
 }
 
@@ -392,7 +376,7 @@ int ReadBinaryHeader(std::FILE* f, RuvoGridProps& props)
     p.yMax = Load<double>(h + 32);
     p.zMin = static_cast<float>(Load<double>(h + 40));
     p.zMax = static_cast<float>(Load<double>(h + 48));
-    const std::uint64_t n = ValueCount(p.nx, p.ny);
+    const std::uint64_t n = GridValueCount(p.nx, p.ny);
     if (n == 0 || static_cast<std::uint64_t>(size) < kBinaryHeaderBytes + 4 * n)
     {
         return Corrupted_Grid;

@@ -1,5 +1,6 @@
 #include "RuvoError.h"
 #include "RuvoGridFiles.h"
+#include "RuvoGridLimits.h"
 #include "RuvoPaths.h"
 
 #include <netcdf.h>
@@ -176,9 +177,7 @@ bool FileCanHold(int nc, const std::string& osPath, std::uint64_t count)
     {
         return true;
     }
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (stat(osPath.c_str(), &st) != 0)
     {
         return true; // not a local file (a remote data set): nothing to compare with
@@ -230,10 +229,8 @@ int ReadNetCDF(std::vector<float>& data, RuvoGridProps& props, const std::string
     {
         return NCDF_Internal_Error;
     }
-    const std::uint64_t n = static_cast<std::uint64_t>(nx) * ny;
-    if (nx == 0 || ny == 0 || nx > std::numeric_limits<std::uint32_t>::max() ||
-        ny > std::numeric_limits<std::uint32_t>::max() || n > std::numeric_limits<std::uint32_t>::max() ||
-        !FileCanHold(nc, osPath, n))
+    const std::uint32_t n = GridValueCount(nx, ny);
+    if (n == 0 || !FileCanHold(nc, osPath, n))
     {
         return Corrupted_Grid;
     }
