@@ -282,16 +282,17 @@ TEST_F(GridFileForm, EsriReadDerivesBoundsFromTheCellSizeAndStepsFromTheCount)
     ExpectSameHeader(header, p);
 }
 
-TEST_F(GridFileForm, SurferTextWithCrLfLineEndsReads)
+TEST_F(GridFileForm, SurferTextWithCrLfLineEndsAndAnyNumberFormReads)
 {
     const std::string path =
-        WriteFile("crlf.grd", "DSAA\r\n2 2\r\n0 1\r\n0 1\r\n-1 4\r\n-1 2\r\n\r\n3 4\r\n");
+        WriteFile("crlf.grd", "DSAA\r\n2 2\r\n0 1\r\n0 1\r\n-1 4\r\n-1 +2\r\n\r\n1e-50 4.0E0\r\n");
     std::vector<float> v;
     RuvoGridProps p;
     ::testing::internal::CaptureStdout();
     ASSERT_EQ(ReadGrid(v, p, path), OK);
     StopCapture();
-    EXPECT_EQ(v, (std::vector<float>{-1.0f, 2.0f, 3.0f, 4.0f}));
+    // A value below the float range reads as zero, as a stream reads it.
+    EXPECT_EQ(v, (std::vector<float>{-1.0f, 2.0f, 0.0f, 4.0f}));
     EXPECT_DOUBLE_EQ(p.dx, 0.5);
     EXPECT_EQ(p.zMin, -1.0f);
     EXPECT_EQ(p.zMax, 4.0f);
