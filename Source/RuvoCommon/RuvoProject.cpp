@@ -15,12 +15,14 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <type_traits>
-#include <unistd.h>
 #include <utility>
 
-#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace
 {
@@ -170,85 +172,89 @@ bool HasOnlyFiniteNumbers(const Json& value)
     return !value.is_number_float() || std::isfinite(value.get<double>());
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size())
-    {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (n <= 0)
-        {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
+using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
-// A fresh file beside target, created with the permissions a new file gets
-// (0666 less the umask), or -1.
-int CreateTemporaryBeside(const std::string& target, std::string& tempPath)
+// A fresh file beside target, opened exclusively, so that two saves never
+// share one temporary file; it gets the permissions of any new file.
+FilePtr CreateTemporaryBeside(const fs::path& target, fs::path& tempPath)
 {
-    const std::size_t slash = target.rfind('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::string prefix = target.substr(0, nameStart) + "." + target.substr(nameStart) + ".";
+    const std::string prefix = "." + target.filename().string() + ".";
+    const auto stamp = static_cast<unsigned long long>(RuvoStopwatch::NowNs());
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        tempPath = prefix + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
+        tempPath = target.parent_path() / (prefix + std::to_string(stamp + attempt) + ".tmp");
+        FilePtr f(std::fopen(tempPath.string().c_str(), "wbx"), &std::fclose);
+        if (f || errno != EEXIST)
         {
-            return fd;
+            return f;
         }
     }
-    return -1;
+    return FilePtr(nullptr, &std::fclose);
 }
 
-// Writes text to a temporary file beside target and renames it over target,
-// so that a failed save leaves the previous project intact. A symbolic link
-// is written through, and an existing file keeps its permissions.
+// Flushes the file to the disk, so that the rename never publishes a file
+// whose bytes a power cut could still lose.
+bool SyncToDisk(std::FILE* f)
+{
+    if (std::fflush(f) != 0)
+    {
+        return false;
+    }
+#ifdef _WIN32
+    return _commit(_fileno(f)) == 0;
+#else
+    return ::fsync(::fileno(f)) == 0;
+#endif
+}
+
+// The file that saving to path replaces: a symbolic link is written through.
+fs::path ReplacedFile(const std::string& osPath)
+{
+    std::error_code ec;
+    if (fs::is_symlink(osPath, ec))
+    {
+        const fs::path resolved = fs::weakly_canonical(osPath, ec);
+        if (!ec)
+        {
+            return resolved;
+        }
+    }
+    return fs::path(osPath);
+}
+
+// Writes text to a temporary file beside the target and renames it over the
+// target, so that a failed save leaves the previous project intact. An
+// existing file keeps its permissions.
 int ReplaceFile(const std::string& osPath, const std::string& text)
 {
-    std::string target = osPath;
-    std::error_code ec;
-    if (fs::is_symlink(target, ec))
-    {
-        const fs::path resolved = fs::weakly_canonical(target, ec);
-        if (ec)
-        {
-            return File_Not_Open;
-        }
-        target = resolved.string();
-    }
-    if (target.empty() || target.back() == '/')
+    const fs::path target = ReplacedFile(osPath);
+    if (!target.has_filename())
     {
         return File_Not_Open;
     }
+    fs::path tempPath;
+    FilePtr f = CreateTemporaryBeside(target, tempPath);
+    if (!f)
+    {
+        return File_Not_Open;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), f.get()) == text.size() && SyncToDisk(f.get());
+    ok = std::fclose(f.release()) == 0 && ok;
 
-    std::string tempPath;
-    const int fd = CreateTemporaryBeside(target, tempPath);
-    if (fd < 0)
+    std::error_code ec;
+    const fs::file_status existing = fs::status(target, ec);
+    if (ok && fs::is_regular_file(existing))
     {
-        return File_Not_Open;
+        fs::permissions(tempPath, existing.permissions(), ec);
     }
-    struct stat existing
+    if (ok)
     {
-    };
-    bool ok = true;
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-    {
-        ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
+        fs::rename(tempPath, target, ec);
+        ok = !ec;
     }
-    ok = ok && WriteAll(fd, text) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(tempPath.c_str(), target.c_str()) == 0;
     if (!ok)
     {
-        ::unlink(tempPath.c_str());
+        fs::remove(tempPath, ec);
         return File_Not_Open;
     }
     return OK;
@@ -433,7 +439,7 @@ ProjectContents ProjectFromJson(const Json& root, const std::string& folder,
 // buffer throws from the middle of a read error.
 bool ReadWholeFile(const std::string& osPath, std::string& text)
 {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(osPath.c_str(), "rb"), &std::fclose);
+    const FilePtr f(std::fopen(osPath.c_str(), "rb"), &std::fclose);
     if (!f)
     {
         return false;
@@ -455,7 +461,6 @@ int WriteProject(const std::vector<RuvoDomain>& domains, const std::vector<RuvoF
 {
     RuvoStopwatch stopwatch;
     const std::string fullPath = AbsoluteProjectPath(path);
-    std::string text;
     try
     {
         const Json root = ProjectToJson(domains, sources, options, FolderOf(fullPath));
@@ -463,7 +468,11 @@ int WriteProject(const std::vector<RuvoDomain>& domains, const std::vector<RuvoF
         {
             return Corrupted_Project;
         }
-        text = ProjectJsonText(root);
+        const int code = ReplaceFile(OsPath(fullPath), ProjectJsonText(root));
+        if (code != OK)
+        {
+            return code;
+        }
     }
     catch (const nlohmann::json::exception&) // a path that is not UTF-8 text
     {
@@ -472,12 +481,6 @@ int WriteProject(const std::vector<RuvoDomain>& domains, const std::vector<RuvoF
     catch (const std::bad_alloc&)
     {
         return Out_Of_Memory;
-    }
-
-    const int code = ReplaceFile(OsPath(fullPath), text);
-    if (code != OK)
-    {
-        return code;
     }
     std::printf("Saved Project %s. %fms\n", fullPath.c_str(), stopwatch.ElapsedMs());
     return OK;

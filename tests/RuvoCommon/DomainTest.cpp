@@ -163,6 +163,18 @@ TEST(DomainPathTest, BackslashPathOpensTheGrid)
     EXPECT_EQ(d.GetBathyFileName(), "bathy_3x3.grd");
 }
 
+TEST_F(DomainTest, FolderGivenAsBathymetryIsReportedNotFatal)
+{
+    for (const char* name : {"folder.grd", "folder.nc"})
+    {
+        SCOPED_TRACE(name);
+        std::filesystem::create_directory(dir + name);
+        ::testing::internal::CaptureStderr();
+        RuvoDomain d(dir + name);
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error Reading File"), std::string::npos);
+    }
+}
+
 TEST(DomainPathTest, UnreadableBathymetryIsReportedAndTheDomainKept)
 {
     const std::string missing = kFixtures + "no_such_grid.grd";
