@@ -3,6 +3,7 @@
 #include "RuvoError.h"
 #include "RuvoStopwatch.h"
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -11,19 +12,24 @@
 int RuvoUtility::ComputeStepCount(const RuvoSimulationOptions& options)
 {
     const double dt = options.dt;
-    if (!std::isfinite(dt) || dt <= 0.0)
+    const double start = options.start;
+    const double end = options.end;
+    if (!std::isfinite(dt) || dt <= 0.0 || end == start)
     {
         return 0;
     }
-    const double quotient =
-        60.0 * (static_cast<double>(options.end) - static_cast<double>(options.start)) / dt;
+    const double quotient = 60.0 * (end - start) / dt;
     if (!std::isfinite(quotient))
     {
         return 0;
     }
+    // Relative rounding of the stored dt and of end - start (which the
+    // subtraction magnifies by (|end| + |start|) / |end - start|).
+    const double inputRounding =
+        FLT_EPSILON * (1.0 + (std::fabs(end) + std::fabs(start)) / std::fabs(end - start));
     const double nearest = std::round(quotient);
     const double whole =
-        std::fabs(quotient - nearest) <= 1e-6 * std::fabs(quotient) ? nearest : std::trunc(quotient);
+        std::fabs(quotient - nearest) <= std::fabs(quotient) * inputRounding ? nearest : std::trunc(quotient);
     if (whole > static_cast<double>(INT_MAX) || whole < static_cast<double>(INT_MIN))
     {
         return 0;
