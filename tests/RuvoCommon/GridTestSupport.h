@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,8 +24,9 @@ protected:
     {
         if (!dir_.empty())
         {
-            const std::string command = "rm -rf '" + dir_ + "'";
-            EXPECT_EQ(std::system(command.c_str()), 0);
+            std::error_code error;
+            std::filesystem::remove_all(dir_, error);
+            EXPECT_FALSE(error) << error.message();
         }
     }
 
