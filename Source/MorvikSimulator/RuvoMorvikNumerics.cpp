@@ -1,0 +1,869 @@
+#include "RuvoMorvikNumerics.h"
+
+#include "RuvoPhysics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace RuvoMorvik
+{
+namespace
+{
+using D = RuvoMorvikDomain;
+constexpr int kCur = D::kCur;
+constexpr int kNext = D::kNext;
+
+const double kEps = static_cast<double>(RuvoPhysics::kWetEpsilon);
+const double kG = static_cast<double>(RuvoPhysics::kGravity);
+constexpr float kEpsF = RuvoPhysics::kWetEpsilon;
+
+// The flow depth at a face from the two cells beside it; false when the face
+// is dry on both sides in the sense of the scheme.
+inline bool FaceFlowDepth(float T0, float T1, float h0, float h1, float e0, float e1, double& depth)
+{
+    const double h0e1 = static_cast<double>(h0) + e1;
+    const double h1e0 = static_cast<double>(h1) + e0;
+    if (T0 > 0.0f && T1 > 0.0f)
+    {
+        depth = (static_cast<double>(T1) + T0) * 0.5;
+        return true;
+    }
+    if (h0e1 > 0.0 && T1 > 0.0f)
+    {
+        depth = h0e1;
+        return true;
+    }
+    if (h1e0 > 0.0 && T0 > 0.0f)
+    {
+        depth = h0e1 > 0.0 ? h0e1 : h1e0;
+        return true;
+    }
+    return false;
+}
+
+// Manning friction factor of the semi-implicit step.
+inline double FrictionFactor(double along, double across, float n, double dtTimesHalfG, double depthFloor,
+                             double depth)
+{
+    const double nn = static_cast<double>(n) * n;
+    return std::sqrt(across * across + along * along) * nn * dtTimesHalfG /
+           std::pow(std::max(depthFloor, depth), kFrictionExponent);
+}
+
+inline bool UsesAdvection(const D& d, float h0, float faceDepth)
+{
+    const bool shallowEnough = std::fabs(h0) < static_cast<float>(d.linearDepth) || d.linear == 0;
+    return shallowEnough && static_cast<double>(faceDepth) >= kEps;
+}
+
+inline double Mean4(float a, float b, float c, float e)
+{
+    return (static_cast<double>(a) + b + c + e) * 0.25;
+}
+
+inline double Clamp(double v, double limit)
+{
+    return std::min(std::max(v, -limit), limit);
+}
+
+// x discharge through the face between [i][j] and [i+1][j].
+template <bool kSpherical> void XFlux(D& d, const StepParams& p, int i, int j)
+{
+    const RuvoMorvikGrid& Tn = d.totalDepth[kNext];
+    const RuvoMorvikGrid& h = d.depth;
+    const RuvoMorvikGrid& en = d.eta[kNext];
+    const RuvoMorvikGrid& Mc = d.fluxM[kCur];
+    const RuvoMorvikGrid& Nc = d.fluxN[kCur];
+    const RuvoMorvikGrid& DM = d.faceDepthM;
+    float& out = d.fluxM[kNext][i][j];
+
+    const float T0 = Tn[i][j];
+    const float T1 = Tn[i + 1][j];
+    const float e0 = en[i][j];
+    const float e1 = en[i + 1][j];
+    double depth = 0.0;
+    if (!FaceFlowDepth(T0, T1, h[i][j], h[i + 1][j], e0, e1, depth))
+    {
+        out = 0.0f;
+        return;
+    }
+    const double s = p.stepScale;
+    const double dt = p.dt;
+    const double M = Mc[i][j];
+    const double Nbar = Mean4(Nc[i + 1][j], Nc[i][j], Nc[i][j - 1], Nc[i + 1][j - 1]);
+    double F;
+    if constexpr (kSpherical)
+    {
+        F = FrictionFactor(M, Nbar, d.friction[i][j], s * 0.5 * dt * kG, kEps, depth);
+        if (depth < p.flowDepthLimit)
+        {
+            out = 0.0f;
+            return;
+        }
+    }
+    else
+    {
+        F = FrictionFactor(M, Nbar, d.friction[i][j], dt * 0.5 * kG, 0.01, depth);
+        if (depth <= kEps)
+        {
+            out = 0.0f;
+            return;
+        }
+    }
+    double A;
+    if constexpr (kSpherical)
+    {
+        A = (1.0 - F) * M - (static_cast<double>(e1) - e0) * s * depth * d.gDtOverDx[i][j];
+    }
+    else
+    {
+        A = (1.0 - F) * M - (static_cast<double>(e1) - e0) * kG * s * p.dtOverDx * depth;
+    }
+
+    const bool band = !kSpherical || (2 < i && i < d.nx - 2 && 2 < j && j < d.ny - 2);
+    if (band && UsesAdvection(d, h[i][j], DM[i][j]))
+    {
+        const double f = kSpherical ? s * d.dtOverDx[i][j] : static_cast<double>(p.dtOverDx) * s;
+        const double dm = DM[i][j];
+        // Along x, upwind.
+        double a;
+        if (M > 0.0)
+        {
+            if (DM[i - 1][j] < kEpsF || Tn[i - 1][j] < kEpsF || T0 < kEpsF)
+            {
+                a = M * M / dm;
+            }
+            else
+            {
+                const double Mw = Mc[i - 1][j];
+                a = M * M / dm - Mw * Mw / DM[i - 1][j];
+            }
+        }
+        else
+        {
+            if (DM[i + 1][j] < kEpsF || Tn[i + 2][j] < kEpsF || T1 < kEpsF)
+            {
+                a = -M * M / dm;
+            }
+            else
+            {
+                const double Me = Mc[i + 1][j];
+                a = Me * Me / DM[i + 1][j] - M * M / dm;
+            }
+        }
+        A -= a * f;
+        // Across, upwind on the mean y discharge.
+        const double cj = kSpherical ? static_cast<double>(d.latCos[static_cast<std::size_t>(j)]) : 1.0;
+        const double Mrow = M * cj;
+        if (Nbar > 0.0 && Tn[i][j - 2] >= kEpsF && Tn[i][j - 1] >= kEpsF && Tn[i + 1][j - 1] >= kEpsF &&
+            Tn[i + 1][j - 2] >= kEpsF)
+        {
+            const double Nu = Mean4(Nc[i + 1][j - 1], Nc[i][j - 1], Nc[i][j - 2], Nc[i + 1][j - 2]);
+            if (DM[i][j - 1] < kEpsF)
+            {
+                A -= (Mrow * Nbar / dm) * f;
+            }
+            else
+            {
+                const double cs =
+                    kSpherical ? static_cast<double>(d.latCos[static_cast<std::size_t>(j - 1)]) : 1.0;
+                A -= (Mrow * Nbar / dm - Nu * (Mc[i][j - 1] * cs) / DM[i][j - 1]) * f;
+            }
+        }
+        else if (Nbar <= 0.0 && Tn[i][j + 1] >= kEpsF && Tn[i][j + 2] >= kEpsF && Tn[i + 1][j + 1] >= kEpsF &&
+                 Tn[i + 1][j + 2] >= kEpsF)
+        {
+            const double Nd = Mean4(Nc[i][j + 1], Nc[i + 1][j + 1], Nc[i][j], Nc[i + 1][j]);
+            if (DM[i][j + 1] < kEpsF)
+            {
+                A -= (-Mrow * f * Nbar) / dm;
+            }
+            else
+            {
+                const double cn =
+                    kSpherical ? static_cast<double>(d.latCos[static_cast<std::size_t>(j + 1)]) : 1.0;
+                A -= (Nd * (Mc[i][j + 1] * cn) / DM[i][j + 1] - Mrow * Nbar / dm) * f;
+            }
+        }
+    }
+    if constexpr (kSpherical)
+    {
+        if (d.coriolis == 1)
+        {
+            // Rotation with f = 2 Omega sin(phi): coriolisM holds a quarter of f dt.
+            A += s * 4.0 * d.coriolisM[static_cast<std::size_t>(j)] * Nbar;
+        }
+    }
+    double R = A / (1.0 + F);
+    if (std::fabs(R) < 0.0001)
+    {
+        R = 0.0;
+    }
+    if constexpr (kSpherical)
+    {
+        d.depthM[i][j] = static_cast<float>(depth);
+        out = static_cast<float>(Clamp(R, p.velocityLimit * depth));
+    }
+    else
+    {
+        out = static_cast<float>(Clamp(R, 30.0 * depth));
+    }
+}
+
+// y discharge through the face between [i][j] and [i][j+1].
+template <bool kSpherical> void YFlux(D& d, const StepParams& p, int i, int j)
+{
+    const RuvoMorvikGrid& Tn = d.totalDepth[kNext];
+    const RuvoMorvikGrid& h = d.depth;
+    const RuvoMorvikGrid& en = d.eta[kNext];
+    const RuvoMorvikGrid& Mc = d.fluxM[kCur];
+    const RuvoMorvikGrid& Nc = d.fluxN[kCur];
+    const RuvoMorvikGrid& DN = d.faceDepthN;
+    float& out = d.fluxN[kNext][i][j];
+
+    const float T0 = Tn[i][j];
+    const float T1 = Tn[i][j + 1];
+    const float e0 = en[i][j];
+    const float e1 = en[i][j + 1];
+    double depth = 0.0;
+    if (!FaceFlowDepth(T0, T1, h[i][j], h[i][j + 1], e0, e1, depth))
+    {
+        out = 0.0f;
+        return;
+    }
+    const double s = p.stepScale;
+    const double dt = p.dt;
+    const double N = Nc[i][j];
+    const double Mbar = Mean4(Mc[i][j], Mc[i][j + 1], Mc[i - 1][j], Mc[i - 1][j + 1]);
+    const double F = kSpherical ? FrictionFactor(N, Mbar, d.friction[i][j], s * 0.5 * dt * kG, kEps, depth)
+                                : FrictionFactor(N, Mbar, d.friction[i][j], dt * 0.5 * kG, 0.01, depth);
+    if (depth < p.flowDepthLimit)
+    {
+        out = 0.0f;
+        return;
+    }
+    double A;
+    if constexpr (kSpherical)
+    {
+        A = (1.0 - F) * N - (static_cast<double>(e1) - e0) * s * depth * d.gDtOverDy[i][j];
+    }
+    else
+    {
+        A = (1.0 - F) * N - (static_cast<double>(e1) - e0) * kG * s * p.dtOverDx * depth;
+    }
+
+    const bool band = !kSpherical || (2 < i && i < d.nx - 2 && 2 < j && j < d.ny - 2);
+    if (band && UsesAdvection(d, h[i][j], DN[i][j]))
+    {
+        const double f = kSpherical ? s * d.dtOverDx[i][j] : static_cast<double>(p.dtOverDx) * s;
+        const double dn = DN[i][j];
+        const auto rowCos = [&d](int row)
+        { return kSpherical ? static_cast<double>(d.latCos[static_cast<std::size_t>(row)]) : 1.0; };
+        // Along y, upwind; the spherical form weights each N^2 term by its row.
+        double a;
+        if (N > 0.0)
+        {
+            if (DN[i][j - 1] < kEpsF || Tn[i][j - 1] < kEpsF || T0 < kEpsF)
+            {
+                a = rowCos(j) * N * N / dn;
+            }
+            else
+            {
+                const double Ns = Nc[i][j - 1];
+                a = rowCos(j) * N * N / dn - rowCos(j - 1) * Ns * Ns / DN[i][j - 1];
+            }
+        }
+        else
+        {
+            if (DN[i][j + 1] < kEpsF || Tn[i][j + 2] < kEpsF || T1 < kEpsF)
+            {
+                a = -(rowCos(j) * N * N) / dn;
+            }
+            else
+            {
+                const double Nn = Nc[i][j + 1];
+                a = rowCos(j + 1) * Nn * Nn / DN[i][j + 1] - rowCos(j) * N * N / dn;
+            }
+        }
+        A -= a * f;
+        // Across, upwind on the mean x discharge.
+        if (Mbar > 0.0 && Tn[i - 2][j] >= kEpsF && Tn[i - 2][j + 1] >= kEpsF && Tn[i - 1][j] >= kEpsF &&
+            Tn[i - 1][j + 1] >= kEpsF)
+        {
+            const double Mu = Mean4(Mc[i - 1][j + 1], Mc[i - 1][j], Mc[i - 2][j], Mc[i - 2][j + 1]);
+            if (DN[i - 1][j] < kEpsF)
+            {
+                A -= (N * Mbar / dn) * f;
+            }
+            else
+            {
+                A -= (N * Mbar / dn - Mu * Nc[i - 1][j] / DN[i - 1][j]) * f;
+            }
+        }
+        else if (Mbar <= 0.0 && Tn[i + 1][j] >= kEpsF && Tn[i + 2][j] >= kEpsF && Tn[i + 1][j + 1] >= kEpsF &&
+                 Tn[i + 2][j + 1] >= kEpsF)
+        {
+            const double Md = Mean4(Mc[i + 1][j], Mc[i + 1][j + 1], Mc[i][j], Mc[i][j + 1]);
+            if (DN[i + 1][j] >= kEpsF)
+            {
+                A -= (Md * Nc[i + 1][j] / DN[i + 1][j] - N * Mbar / dn) * f;
+            }
+            else
+            {
+                A -= (-N * f * Mbar) / dn;
+            }
+        }
+    }
+    if constexpr (kSpherical)
+    {
+        if (d.coriolis == 1)
+        {
+            // Rotation with f = 2 Omega sin(phi): coriolisN holds a quarter of f dt.
+            A -= s * 4.0 * d.coriolisN[static_cast<std::size_t>(j)] * Mbar;
+        }
+    }
+    double R = A / (1.0 + F);
+    if (std::fabs(R) < (kSpherical ? 0.0001 : 0.001))
+    {
+        R = 0.0;
+    }
+    d.depthN[i][j] = static_cast<float>(depth);
+    out = static_cast<float>(Clamp(R, p.velocityLimit * depth));
+}
+
+// Phase 1: face depths and the step report.
+template <bool kSpherical> float FaceDepthsAndReport(D& d, const StepParams& p)
+{
+    const int nx = d.nx;
+    const int ny = d.ny;
+    float report = 0.0f;
+#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static) reduction(max : report)
+    for (int i = 1; i <= nx; ++i)
+    {
+        const float* h = d.depth[i];
+        const float* DM = d.depthM[i];
+        const float* DN = d.depthN[i];
+        float* FM = d.faceDepthM[i];
+        float* FN = d.faceDepthN[i];
+        const bool inner = 1 < i && i < nx;
+        if (inner)
+        {
+            const float* Tc0 = d.totalDepth[kCur][i];
+            const float* Tn0 = d.totalDepth[kNext][i];
+            const float* Tc1 = d.totalDepth[kCur][i + 1];
+            const float* Tn1 = d.totalDepth[kNext][i + 1];
+            const float* en = d.eta[kNext][i];
+            float* outM = d.depthM[i];
+            float* outN = d.depthN[i];
+            for (int j = 2; j < ny; ++j)
+            {
+                float dm = (Tc0[j] + Tn0[j] + Tn1[j] + Tc1[j]) * 0.25f;
+                float dn = (Tc0[j] + Tn0[j] + Tn0[j + 1] + Tc0[j + 1]) * 0.25f;
+                dm = dm < kEpsF ? 0.0f : dm;
+                dn = dn < kEpsF ? 0.0f : dn;
+                outM[j] = FM[j] = dm;
+                outN[j] = FN[j] = dn;
+                const bool counts = kSpherical ? std::fabs(en[j]) > 0.0f : en[j] > 0.0f;
+                if (counts && h[j] > report)
+                {
+                    report = h[j];
+                }
+            }
+        }
+        // Outside the range of this phase the faces keep what the edge
+        // phases and the fluxes of the previous step left there.
+        for (int j = 1; j <= ny; j = (inner && j == 1) ? ny : j + 1)
+        {
+            FM[j] = DM[j];
+            FN[j] = DN[j];
+        }
+        if (kSpherical && i >= 2)
+        {
+            float* Mc = d.fluxM[kCur][i];
+            float* Nc = d.fluxN[kCur][i];
+            for (int j = 2; j <= ny; ++j)
+            {
+                if (h[j] < p.wallDepthLimit)
+                {
+                    Mc[j] = 0.0f;
+                    Nc[j] = 0.0f;
+                }
+            }
+        }
+    }
+    return report;
+}
+
+// Phase 2: both fluxes of every cell, then the cell's extremes.
+template <bool kSpherical> void Fluxes(D& d, const StepParams& p)
+{
+    const int nx = d.nx;
+    const int ny = d.ny;
+#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static)
+    for (int i = 2; i <= nx; ++i)
+    {
+        for (int j = 2; j <= ny; ++j)
+        {
+            if (kSpherical && d.depth[i][j] < p.wallDepthLimit)
+            {
+                d.fluxM[kNext][i][j] = 0.0f;
+                d.fluxN[kNext][i][j] = 0.0f;
+            }
+            else
+            {
+                XFlux<kSpherical>(d, p, i, j);
+                YFlux<kSpherical>(d, p, i, j);
+            }
+            RecordFluxExtremes(d, i, j, p, kSpherical);
+        }
+    }
+}
+
+// Phases 3 and 4: the outer rows and columns follow their inner neighbours.
+template <bool kSpherical> void EdgeFluxes(D& d, const StepParams& p)
+{
+    const int nx = d.nx;
+    const int ny = d.ny;
+    RuvoMorvikGrid& Mc = d.fluxM[kCur];
+    RuvoMorvikGrid& Mn = d.fluxM[kNext];
+    RuvoMorvikGrid& Nc = d.fluxN[kCur];
+    RuvoMorvikGrid& Nn = d.fluxN[kNext];
+    const RuvoMorvikGrid& h = d.depth;
+    const RuvoMorvikGrid& en = d.eta[kNext];
+#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static)
+    for (int i = 1; i <= nx; ++i)
+    {
+        Mn[i][1] = (Mc[i][1] + Mn[i][2]) * 0.5f;
+        Nn[i][1] = (Nc[i][1] + Nn[i][2]) * 0.5f;
+        d.depthM[i][1] = d.depthN[i][1] = en[i][1] + h[i][1];
+        if constexpr (kSpherical)
+        {
+            Mn[i][ny] = (Mn[i][ny - 1] + Mc[i][ny]) * 0.5f;
+            Nn[i][ny] = (Nn[i][ny - 1] + Nc[i][ny]) * 0.5f;
+            d.depthM[i][ny] = d.depthN[i][ny] = h[i][ny] + en[i][ny];
+        }
+    }
+#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static)
+    for (int j = 1; j <= ny; ++j)
+    {
+        Mn[1][j] = (Mc[1][j] + Mn[2][j]) * 0.5f;
+        Nn[1][j] = (Nc[1][j] + Nn[2][j]) * 0.5f;
+        d.depthM[1][j] = en[1][j] + h[1][j];
+        if constexpr (kSpherical)
+        {
+            d.depthN[1][j] = en[1][j] + h[1][j];
+            Mn[nx][j] = (Mn[nx - 1][j] + Mc[nx][j]) * 0.5f;
+            Nn[nx][j] = (Nn[nx - 1][j] + Nc[nx][j]) * 0.5f;
+            d.depthM[nx][j] = d.depthN[nx][j] = en[nx][j] + h[nx][j];
+        }
+    }
+}
+
+template <bool kSpherical> float UpdateMomentum(D& d, const StepParams& p)
+{
+    const float report = FaceDepthsAndReport<kSpherical>(d, p);
+    Fluxes<kSpherical>(d, p);
+    EdgeFluxes<kSpherical>(d, p);
+    return report;
+}
+
+// A cell that fell dry rests at the bottom; a wet one takes the new level.
+template <bool kSpherical> inline void StoreLevel(D& d, int i, int j, double e, const StepParams& p)
+{
+    const float h = d.depth[i][j];
+    const double depth = static_cast<double>(h) + e;
+    if constexpr (kSpherical)
+    {
+        float& fdm = d.flowDepthMax[i][j];
+        if (depth > fdm)
+        {
+            fdm = static_cast<float>(depth);
+        }
+    }
+    if (depth <= kEps && (kSpherical || std::fabs(depth) <= kEps))
+    {
+        d.totalDepth[kCur][i][j] = 0.0f;
+        d.totalDepth[kNext][i][j] = 0.0f;
+        d.eta[kCur][i][j] = -h;
+        d.eta[kNext][i][j] = -h;
+        return;
+    }
+    const float level = static_cast<float>(e);
+    d.totalDepth[kNext][i][j] = static_cast<float>(depth);
+    d.eta[kNext][i][j] = level;
+    if constexpr (!kSpherical)
+    {
+        d.totalDepth[kCur][i][j] = static_cast<float>(depth);
+        d.eta[kCur][i][j] = level;
+    }
+    RecordLevelExtremes(d, i, j, level, p.timeMinutes, kSpherical);
+}
+
+// Equal fluxes on both faces of each axis leave the level as it is.
+inline bool Balanced(D& d, int i, int j)
+{
+    const RuvoMorvikGrid& Mc = d.fluxM[kCur];
+    const RuvoMorvikGrid& Nc = d.fluxN[kCur];
+    if (Mc[i][j] == Mc[i - 1][j] && Nc[i][j] == Nc[i][j - 1])
+    {
+        const float level = d.eta[kCur][i][j];
+        d.eta[kNext][i][j] = level;
+        const float total = level + d.depth[i][j];
+        d.totalDepth[kCur][i][j] = total;
+        d.totalDepth[kNext][i][j] = total;
+        return true;
+    }
+    return false;
+}
+
+inline double ZeroBelowEps(double e)
+{
+    return std::fabs(e) < kEps ? 0.0 : e;
+}
+} // namespace
+
+void RecordLevelExtremes(D& d, int i, int j, float e, double timeMinutes, bool spherical)
+{
+    float& etaMax = d.etaMax[i][j];
+    float& first = d.firstWaveTime[i][j];
+    if (e > etaMax)
+    {
+        d.maxWaveTime[i][j] = static_cast<float>(timeMinutes);
+    }
+    if (std::fabs(e) > (spherical ? 0.005f : 0.05f) && first == 0.0f)
+    {
+        first = static_cast<float>(timeMinutes);
+    }
+    d.etaMin[i][j] = std::min(d.etaMin[i][j], e);
+    etaMax = std::max(etaMax, e);
+}
+
+void RecordFluxExtremes(D& d, int i, int j, const StepParams& p, bool spherical)
+{
+    const float M = d.fluxM[kNext][i][j];
+    const float N = d.fluxN[kNext][i][j];
+    const float DM = d.depthM[i][j];
+    const float DN = d.depthN[i][j];
+    const float T = d.totalDepth[kNext][i][j];
+    const float L = p.flowDepthLimit;
+    const float tMinutes = static_cast<float>(p.timeSeconds / 60.0);
+    const float u = M / DM;
+    const float v = N / DN;
+    const float speed2 = v * v + u * u;
+    const float meanDepth = (DM + DN) * 0.5f;
+    const bool deepFaces = !spherical || (DN > 0.05f && DM > 0.05f);
+
+    if (!spherical)
+    {
+        d.flowDepthMax[i][j] = std::max(d.flowDepthMax[i][j], meanDepth);
+    }
+    if (L < DN && L < DM && deepFaces)
+    {
+        const float speed = std::sqrt(speed2);
+        if (speed > d.curMax[i][j])
+        {
+            d.curMax[i][j] = speed;
+            d.curMaxDepth[i][j] = meanDepth;
+            d.curMaxTime[i][j] = tMinutes;
+        }
+    }
+    if (p.sedimentAnalysisOn && DN > 0.001f && DM > 0.001f && speed2 > 0.001f)
+    {
+        d.rouse[i][j] = d.sediment[i][j] / (std::sqrt(speed2) + 0.001f);
+    }
+    else
+    {
+        d.rouse[i][j] = 200.0f;
+    }
+    if (std::fabs(N) > (spherical ? 1e-5f : 0.001f))
+    {
+        double a = std::atan(std::fabs(M) / std::fabs(N)) * 180.0 / std::acos(-1.0);
+        if (M < 0.0f && N > 0.0f)
+        {
+            a += 90.0;
+        }
+        else if (M < 0.0f && N < 0.0f)
+        {
+            a += 180.0;
+        }
+        else if (M > 0.0f && N < 0.0f)
+        {
+            a += 270.0;
+        }
+        d.curMaxAngle[i][j] = static_cast<float>(a);
+    }
+    const bool froudeCell = !spherical || (T > 0.05f && DN > 0.05f && DM > 0.05f);
+    if (froudeCell)
+    {
+        const float fr2 = spherical ? speed2 / (9.8f * T) : speed2 / ((DN + DM) * 9.8f * 0.5f);
+        if (fr2 > d.froude2Max[i][j])
+        {
+            d.froude2Max[i][j] = std::min(fr2, 99999.0f);
+            d.curAtFroude2Max[i][j] = std::min(std::sqrt(speed2), 99999.0f);
+            d.depthAtFroude2Max[i][j] = meanDepth;
+            d.timeAtFroude2Max[i][j] = tMinutes;
+        }
+    }
+    const bool wetFaces = std::fabs(DM) > 0.01f && std::fabs(DN) > 0.01f;
+    if (wetFaces)
+    {
+        const double fr =
+            std::sqrt(static_cast<double>(speed2) / ((static_cast<double>(DN) + DM) * 9.8 * 0.5));
+        const bool positiveDepth = spherical ? std::fabs(meanDepth) > 0.001f : meanDepth > 0.0f;
+        if (fr > d.froudeMax[i][j] && speed2 > 0.0f && positiveDepth)
+        {
+            d.froudeMax[i][j] = static_cast<float>(fr);
+        }
+        d.dragMax[i][j] = std::max(d.dragMax[i][j], speed2 * (DN + DM) * 0.5f);
+    }
+    if (L < DM)
+    {
+        d.froude2U[i][j] = std::max(d.froude2U[i][j], u * u / ((DM + DN) * 9.8f * 0.5f));
+    }
+    if (L < DN)
+    {
+        d.froude2V[i][j] = std::max(d.froude2V[i][j], v * v / ((DN + DM) * 9.8f * 0.5f));
+    }
+    d.nMax[i][j] = std::max(d.nMax[i][j], N);
+    d.mMax[i][j] = std::max(d.mMax[i][j], M);
+    d.disFluxMax[i][j] = std::max(d.disFluxMax[i][j], std::sqrt(N * N + M * M));
+    if (N != 0.0f)
+    {
+        float base = 0.0f;
+        if (M < 0.0f && N > 0.0f)
+        {
+            base = 90.0f;
+        }
+        else if (M < 0.0f && N < 0.0f)
+        {
+            base = 180.0f;
+        }
+        else if (M > 0.0f && N < 0.0f)
+        {
+            base = 270.0f;
+        }
+        const float angle = std::atan(std::fabs(M / N)) * 57.31f + base;
+        d.disFluxAngle[i][j] = std::max(d.disFluxAngle[i][j], angle);
+    }
+    if (wetFaces)
+    {
+        const float m = std::sqrt(std::pow(N, 4.0f) / (DN * DN) + std::pow(M, 4.0f) / (DM * DM));
+        d.momentumFluxMax[i][j] = std::max(d.momentumFluxMax[i][j], m);
+    }
+}
+
+void UpdateMassCartesian(D& d, const StepParams& p)
+{
+    const int nx = d.nx;
+    const int ny = d.ny;
+    const double sr = static_cast<double>(p.stepScale) * static_cast<double>(p.dtOverDx);
+    // Column and row 2 take part, so that the radiating edges see the
+    // interior's level and not a frozen one.
+#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static)
+    for (int i = 2; i <= nx - 1; ++i)
+    {
+        const float* Mc0 = d.fluxM[kCur][i - 1];
+        const float* Mc1 = d.fluxM[kCur][i];
+        const float* Nc = d.fluxN[kCur][i];
+        const float* ec = d.eta[kCur][i];
+        for (int j = 2; j <= ny - 1; ++j)
+        {
+            if (Balanced(d, i, j))
+            {
+                continue;
+            }
+            const double divergence =
+                ((static_cast<double>(Mc1[j]) - Mc0[j]) + Nc[j]) - static_cast<double>(Nc[j - 1]);
+            const double e = ZeroBelowEps(static_cast<double>(ec[j]) - divergence * sr);
+            StoreLevel<false>(d, i, j, e, p);
+        }
+    }
+    RadiateBoundaryCartesian(d, p);
+}
+
+void RadiateBoundaryCartesian(D& d, const StepParams& p)
+{
+    const int nx = d.nx;
+    const int ny = d.ny;
+    const double ratio = p.dtOverDx;
+    const auto radiate = [&d, ratio](int ci, int cj, int bi, int bj)
+    {
+        float& en = d.eta[kNext][ci][cj];
+        const float h = d.depth[ci][cj];
+        const float depth = en + h;
+        if (depth <= 0.0001f)
+        {
+            return;
+        }
+        const double ec = d.eta[kCur][ci][cj];
+        float level = static_cast<float>(std::sqrt(static_cast<double>(depth) * kG) * ratio *
+                                             (static_cast<double>(d.eta[kCur][bi][bj]) - ec) +
+                                         ec);
+        if (std::fabs(level) < 0.001f)
+        {
+            level = 0.0f;
+        }
+        en = level;
+        d.totalDepth[kNext][ci][cj] = level + h;
+    };
+#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static)
+    for (int j = 1; j <= ny; ++j)
+    {
+        radiate(1, j, 2, j);
+        radiate(nx, j, nx - 1, j);
+    }
+#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static)
+    for (int i = 1; i <= nx; ++i)
+    {
+        radiate(i, 1, i, 2);
+        radiate(i, ny, i, ny - 1);
+    }
+}
+
+float UpdateMomentumCartesian(D& d, const StepParams& p)
+{
+    return UpdateMomentum<false>(d, p);
+}
+
+double CellArcMinutes(const D& d)
+{
+    return std::fabs(d.xMax - d.xMin) * 60.0 / (d.nx - 1);
+}
+
+void ComputeSphericalCoefficients(double arcMinutes, double dtDomain, D& d)
+{
+    const double a = arcMinutes;
+    const double dy = (a / 60.0) * RuvoPhysics::kEarthRadius * RuvoPhysics::kDegToRad;
+    const double gDtOverDy = 2.0 * (dtDomain / dy * 4.903325080871582);
+    const float gDtOverDyF =
+        2.0f * (static_cast<float>(dtDomain) / static_cast<float>(dy) * 4.903325080871582f);
+    for (int j = 1; j <= d.ny; ++j)
+    {
+        const double phiFace = (d.yMin + (j * a - 0.5 * a) / 60.0) * RuvoPhysics::kDegToRad;
+        const double phiRow = (d.yMin + j * a / 60.0) * RuvoPhysics::kDegToRad;
+        const double c = std::cos(phiFace);
+        const auto row = static_cast<std::size_t>(j);
+        d.latCos[row] = static_cast<float>(c);
+        d.coriolisM[row] =
+            static_cast<float>(std::sin(phiFace) * dtDomain * 0.5 * RuvoPhysics::kEarthRotation);
+        d.coriolisN[row] =
+            static_cast<float>(std::sin(phiRow) * dtDomain * 0.5 * RuvoPhysics::kEarthRotation);
+        for (int i = 1; i <= d.nx; ++i)
+        {
+            d.dtOverDx[i][j] = static_cast<float>(dtDomain / (dy * c));
+            d.gDtOverDx[i][j] = static_cast<float>(gDtOverDy / c);
+            d.gDtOverDy[i][j] = gDtOverDyF;
+        }
+    }
+}
+
+void UpdateMassSpherical(D& d, const StepParams& p)
+{
+    const int nx = d.nx;
+    const int ny = d.ny;
+#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static)
+    for (int i = 3; i <= nx - 1; ++i)
+    {
+        const float* Mc0 = d.fluxM[kCur][i - 1];
+        const float* Mc1 = d.fluxM[kCur][i];
+        const float* Nc = d.fluxN[kCur][i];
+        const float* ec = d.eta[kCur][i];
+        const float* k = d.dtOverDx[i];
+        for (int j = 3; j <= ny - 1; ++j)
+        {
+            if (Balanced(d, i, j))
+            {
+                continue;
+            }
+            const double cj = d.latCos[static_cast<std::size_t>(j)];
+            const double cs = d.latCos[static_cast<std::size_t>(j - 1)];
+            const double divergence =
+                (cj * Nc[j] + (static_cast<double>(Mc1[j]) - Mc0[j])) - cs * static_cast<double>(Nc[j - 1]);
+            const double e = ZeroBelowEps(static_cast<double>(ec[j]) - divergence * k[j]);
+            StoreLevel<true>(d, i, j, e, p);
+        }
+    }
+    RadiateBoundarySpherical(d, p);
+}
+
+void RadiateBoundarySpherical(D& d, const StepParams& p)
+{
+    const int nx = d.nx;
+    const int ny = d.ny;
+    const double s = p.stepScale;
+    // Radiates cell c from b with the level difference `difference` and
+    // copies the result to the outer cell o.
+    const auto radiate = [&d, s](int ci, int cj, double difference, int oi, int oj)
+    {
+        float& en = d.eta[kNext][ci][cj];
+        const float h = d.depth[ci][cj];
+        const double depth = static_cast<double>(en) + h;
+        if (depth <= kEps)
+        {
+            return;
+        }
+        float level = static_cast<float>(std::sqrt(depth * kG) *
+                                             (static_cast<double>(d.dtOverDx[ci][cj]) * s) * difference +
+                                         d.eta[kCur][ci][cj]);
+        if (std::fabs(level) < kEpsF)
+        {
+            level = 0.0f;
+        }
+        en = level;
+        d.totalDepth[kNext][ci][cj] = level + h;
+        d.eta[kNext][oi][oj] = level;
+        d.totalDepth[kNext][oi][oj] = level + h;
+    };
+    const RuvoMorvikGrid& ec = d.eta[kCur];
+#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static)
+    for (int j = 1; j <= ny; ++j)
+    {
+        radiate(2, j, static_cast<double>(ec[3][j]) - ec[2][j], 1, j);
+        radiate(nx - 1, j, static_cast<double>(ec[nx - 2][j]) - ec[nx - 1][j], nx, j);
+    }
+    const double c2 = d.latCos[2];
+    const double c3 = d.latCos[3];
+#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static)
+    for (int i = 1; i <= nx; ++i)
+    {
+        radiate(i, 2, ec[i][3] * c3 - ec[i][2] * c2, i, 1);
+        radiate(i, ny - 1, static_cast<double>(ec[i][ny - 2]) - ec[i][ny - 1], i, ny);
+    }
+}
+
+float UpdateMomentumSpherical(D& d, const StepParams& p)
+{
+    return UpdateMomentum<true>(d, p);
+}
+
+float UpdateDomain(D& d, const StepParams& p)
+{
+    if (d.IsSpherical())
+    {
+        UpdateMassSpherical(d, p);
+        return UpdateMomentumSpherical(d, p);
+    }
+    UpdateMassCartesian(d, p);
+    return UpdateMomentumCartesian(d, p);
+}
+
+void CopyNextToCurrent(D& d, int threads)
+{
+    const int nx = d.nx;
+    const int ny = d.ny;
+    RuvoMorvikGrid* pairs[4][2] = {{&d.eta[kCur], &d.eta[kNext]},
+                                   {&d.fluxM[kCur], &d.fluxM[kNext]},
+                                   {&d.fluxN[kCur], &d.fluxN[kNext]},
+                                   {&d.totalDepth[kCur], &d.totalDepth[kNext]}};
+#pragma omp parallel for num_threads(TeamSize(threads)) schedule(static)
+    for (int i = 1; i <= nx; ++i)
+    {
+        for (auto& pair : pairs)
+        {
+            float* cur = (*pair[0])[i];
+            const float* next = (*pair[1])[i];
+            std::copy(next + 1, next + ny + 1, cur + 1);
+        }
+    }
+}
+} // namespace RuvoMorvik

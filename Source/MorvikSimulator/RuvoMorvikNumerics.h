@@ -1,0 +1,61 @@
+#pragma once
+
+#include "RuvoMorvikDomain.h"
+
+// The finite-difference update of one domain of the second CPU engine: the
+// mass update of the water level with radiating edges, then the momentum
+// update of the two discharge fluxes in four phases, each phase one OpenMP
+// region over the columns. Both forms (Cartesian and spherical) record the
+// run's extremes and the Rouse numbers on the way.
+//
+// Results do not depend on the number of threads: within a phase no cell
+// reads a value that another cell writes in that phase (momentum phase 2
+// reads the neighbours' face depths from faceDepthM/faceDepthN, which phase 1
+// wrote; wall cells drop their current fluxes in phase 1).
+namespace RuvoMorvik
+{
+// Friction depth exponent of this engine, as specified: not exactly 7/3.
+constexpr double kFrictionExponent = 2.333333;
+
+// What one update of one domain needs besides its grids.
+struct StepParams
+{
+    float dt = 0.0f;        // step length of the domain, seconds
+    float dtOverDx = 0.0f;  // Cartesian step ratio dt / dx, in float
+    float stepScale = 1.0f; // the engine's step scale s
+    double timeMinutes = 0; // time of the step for the arrival grids
+    double timeSeconds = 0; // whole seconds of the step for the flux extremes
+    int threads = 0;        // 0 = the OpenMP default
+    float flowDepthLimit = 0.0f;
+    float velocityLimit = 0.0f;
+    float wallDepthLimit = 0.0f;
+    bool sedimentAnalysisOn = false;
+};
+
+void UpdateMassCartesian(RuvoMorvikDomain& d, const StepParams& p);
+void RadiateBoundaryCartesian(RuvoMorvikDomain& d, const StepParams& p);
+// Returns the step report: the largest depth among the wet cells.
+[[nodiscard]] float UpdateMomentumCartesian(RuvoMorvikDomain& d, const StepParams& p);
+
+// Fills dtOverDx, gDtOverDx, gDtOverDy, latCos, coriolisM and coriolisN for a
+// cell of `arcMinutes` and the domain's step length dtDomain.
+void ComputeSphericalCoefficients(double arcMinutes, double dtDomain, RuvoMorvikDomain& d);
+// The cell size in arc minutes from the record's x extent.
+double CellArcMinutes(const RuvoMorvikDomain& d);
+
+void UpdateMassSpherical(RuvoMorvikDomain& d, const StepParams& p);
+void RadiateBoundarySpherical(RuvoMorvikDomain& d, const StepParams& p);
+[[nodiscard]] float UpdateMomentumSpherical(RuvoMorvikDomain& d, const StepParams& p);
+
+// Mass then momentum in the record's form; the result is the step report.
+[[nodiscard]] float UpdateDomain(RuvoMorvikDomain& d, const StepParams& p);
+
+// The current level of eta, fluxM, fluxN and totalDepth becomes the next.
+void CopyNextToCurrent(RuvoMorvikDomain& d, int threads);
+
+// Per-cell extremes, exposed for tests. `e` is a cell's new water level.
+void RecordLevelExtremes(RuvoMorvikDomain& d, int i, int j, float e, double timeMinutes, bool spherical);
+// After both fluxes of cell [i][j]: reads the next fluxes, depthM, depthN
+// and the next total depth of the cell.
+void RecordFluxExtremes(RuvoMorvikDomain& d, int i, int j, const StepParams& p, bool spherical);
+} // namespace RuvoMorvik

@@ -1,0 +1,462 @@
+#include "RuvoMorvikReaders.h"
+
+#include "RuvoError.h"
+#include "RuvoPaths.h"
+
+#include <netcdf.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <new>
+
+namespace
+{
+// Whitespace-separated words of a text file held in memory.
+class TextScanner
+{
+public:
+    explicit TextScanner(std::string text) : buffer(std::move(text)), pos(buffer.c_str()) {}
+
+    std::size_t Size() const { return buffer.size(); }
+
+    bool Word(std::string& word)
+    {
+        SkipSpace();
+        const char* start = pos;
+        while (*pos != '\0' && !std::isspace(static_cast<unsigned char>(*pos)))
+        {
+            ++pos;
+        }
+        word.assign(start, pos);
+        return pos != start;
+    }
+
+    bool Integer(long long& value)
+    {
+        SkipSpace();
+        char* end = nullptr;
+        errno = 0;
+        value = std::strtoll(pos, &end, 10);
+        return Advance(end) && errno == 0;
+    }
+
+    bool Real(double& value)
+    {
+        SkipSpace();
+        char* end = nullptr;
+        value = std::strtod(pos, &end);
+        return Advance(end);
+    }
+
+    bool Float(float& value)
+    {
+        SkipSpace();
+        char* end = nullptr;
+        value = std::strtof(pos, &end);
+        return Advance(end);
+    }
+
+private:
+    void SkipSpace()
+    {
+        while (*pos != '\0' && std::isspace(static_cast<unsigned char>(*pos)))
+        {
+            ++pos;
+        }
+    }
+
+    bool Advance(char* end)
+    {
+        if (end == pos)
+        {
+            return false;
+        }
+        pos = end;
+        return true;
+    }
+
+    std::string buffer;
+    const char* pos;
+};
+
+[[nodiscard]] int LoadText(const std::string& path, std::string& text)
+{
+    std::ifstream file(RuvoUtility::OsPath(path), std::ios::binary);
+    if (!file)
+    {
+        return File_Not_Open;
+    }
+    try
+    {
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Out_Of_Memory;
+    }
+    return file.bad() ? File_Not_Open : OK;
+}
+
+// Reads `count` values; a file that ends early, or holds a word that is not a
+// number, is corrupted.
+[[nodiscard]] int ReadValues(TextScanner& scanner, std::size_t count, std::vector<float>& values)
+{
+    // Every value takes at least one character and a separator, so a count
+    // beyond that is a header that lies about the file.
+    if (count > scanner.Size() / 2 + 1)
+    {
+        return Corrupted_Grid;
+    }
+    try
+    {
+        values.assign(count, 0.0f);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Out_Of_Memory;
+    }
+    for (float& v : values)
+    {
+        if (!scanner.Float(v))
+        {
+            return Corrupted_Grid;
+        }
+    }
+    return OK;
+}
+
+bool FitsInt(long long v)
+{
+    return v >= 1 && v <= INT_MAX;
+}
+
+// Closes the file on every path out of the reader.
+struct NcFile
+{
+    int id = -1;
+    ~NcFile()
+    {
+        if (id >= 0)
+        {
+            nc_close(id);
+        }
+    }
+};
+
+[[nodiscard]] int ReadAxisEnds(int ncid, int varid, std::size_t length, double& first, double& last)
+{
+    int ndims = 0;
+    if (nc_inq_varndims(ncid, varid, &ndims) != NC_NOERR)
+    {
+        return NCDF_Internal_Error;
+    }
+    int dimid = 0;
+    std::size_t axisLength = 0;
+    if (ndims != 1 || nc_inq_vardimid(ncid, varid, &dimid) != NC_NOERR ||
+        nc_inq_dimlen(ncid, dimid, &axisLength) != NC_NOERR)
+    {
+        return NCDF_Internal_Error;
+    }
+    if (axisLength < length)
+    {
+        return Corrupted_Grid;
+    }
+    const std::size_t firstIndex = 0;
+    const std::size_t lastIndex = length - 1;
+    if (nc_get_var1_double(ncid, varid, &firstIndex, &first) != NC_NOERR ||
+        nc_get_var1_double(ncid, varid, &lastIndex, &last) != NC_NOERR)
+    {
+        return NCDF_Internal_Error;
+    }
+    return OK;
+}
+
+bool HasUsableExtent(const RuvoMorvikGridFile& grid)
+{
+    const double dx = std::fabs(grid.xMax - grid.xMin);
+    const double dy = std::fabs(grid.yMax - grid.yMin);
+    return std::isfinite(dx) && std::isfinite(dy) && dx > 0.0 && dy > 0.0;
+}
+} // namespace
+
+namespace RuvoMorvik
+{
+int ReadSurferText(const std::string& path, bool requireTag, RuvoMorvikGridFile& grid)
+{
+    std::string text;
+    const int loaded = LoadText(path, text);
+    if (loaded != OK)
+    {
+        return requireTag && loaded == File_Not_Open ? Unrecognized_File : loaded;
+    }
+    TextScanner scanner(std::move(text));
+    std::string tag;
+    if (!scanner.Word(tag) || (requireTag && tag != "DSAA"))
+    {
+        return requireTag ? Unrecognized_File : Corrupted_Grid;
+    }
+    long long nx = 0;
+    long long ny = 0;
+    if (!scanner.Integer(nx) || !scanner.Integer(ny) || !FitsInt(nx) || !FitsInt(ny))
+    {
+        return Corrupted_Grid;
+    }
+    double header[6];
+    for (double& v : header)
+    {
+        if (!scanner.Real(v))
+        {
+            return Corrupted_Grid;
+        }
+    }
+    grid.nx = static_cast<int>(nx);
+    grid.ny = static_cast<int>(ny);
+    grid.xMin = header[0];
+    grid.xMax = header[1];
+    grid.yMin = header[2];
+    grid.yMax = header[3];
+    grid.zMin = header[4];
+    grid.zMax = header[5];
+    return ReadValues(scanner, static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), grid.values);
+}
+
+int ReadNetCDFGrid(const std::string& path, RuvoMorvikGridFile& grid)
+{
+    NcFile file;
+    if (nc_open(RuvoUtility::OsPath(path).c_str(), NC_NOWRITE, &file.id) != NC_NOERR)
+    {
+        file.id = -1;
+        return File_Not_Open;
+    }
+    int lat = 0;
+    int lon = 0;
+    int ha = 0;
+    if (nc_inq_varid(file.id, "LAT", &lat) != NC_NOERR || nc_inq_varid(file.id, "LON", &lon) != NC_NOERR ||
+        nc_inq_varid(file.id, "HA", &ha) != NC_NOERR)
+    {
+        return NCDF_Internal_Error;
+    }
+    int ndims = 0;
+    if (nc_inq_varndims(file.id, ha, &ndims) != NC_NOERR || ndims != 3)
+    {
+        return NCDF_Internal_Error;
+    }
+    int dims[3] = {0, 0, 0};
+    std::size_t lengths[3] = {0, 0, 0};
+    if (nc_inq_vardimid(file.id, ha, dims) != NC_NOERR)
+    {
+        return NCDF_Internal_Error;
+    }
+    for (int d = 0; d < 3; ++d)
+    {
+        if (nc_inq_dimlen(file.id, dims[d], &lengths[d]) != NC_NOERR)
+        {
+            return NCDF_Internal_Error;
+        }
+    }
+    const std::size_t rows = lengths[1];
+    const std::size_t columns = lengths[2];
+    if (lengths[0] < 1 || rows < 1 || columns < 1 || rows > INT_MAX || columns > INT_MAX)
+    {
+        return Corrupted_Grid;
+    }
+    int code = ReadAxisEnds(file.id, lon, columns, grid.xMin, grid.xMax);
+    if (code == OK)
+    {
+        code = ReadAxisEnds(file.id, lat, rows, grid.yMin, grid.yMax);
+    }
+    if (code != OK)
+    {
+        return code;
+    }
+    try
+    {
+        grid.values.assign(rows * columns, 0.0f);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Out_Of_Memory;
+    }
+    const std::size_t start[3] = {0, 0, 0};
+    const std::size_t count[3] = {1, rows, columns};
+    if (nc_get_vara_float(file.id, ha, start, count, grid.values.data()) != NC_NOERR)
+    {
+        return NCDF_Internal_Error;
+    }
+    grid.nx = static_cast<int>(columns);
+    grid.ny = static_cast<int>(rows);
+    grid.zMin = 0.0;
+    grid.zMax = 0.0;
+    return OK;
+}
+
+int ReadBathymetryFile(const std::string& path, RuvoMorvikGridFile& grid)
+{
+    const bool surfer = !path.empty() && (path.back() == 'd' || path.back() == 'D');
+    const int code = surfer ? ReadSurferText(path, true, grid) : ReadNetCDFGrid(path, grid);
+    if (code != OK)
+    {
+        return code;
+    }
+    if (grid.nx < kMinGridSize || grid.ny < kMinGridSize || !HasUsableExtent(grid))
+    {
+        return Corrupted_Grid;
+    }
+    return OK;
+}
+
+int ReadBathymetry(RuvoMorvikDomain& record, RuvoMorvikGridFile& grid)
+{
+    const int code = ReadBathymetryFile(record.bathyPath, grid);
+    if (code != OK)
+    {
+        return code;
+    }
+    record.nx = grid.nx;
+    record.ny = grid.ny;
+    record.xMin = grid.xMin;
+    record.xMax = grid.xMax;
+    record.yMin = grid.yMin;
+    record.yMax = grid.yMax;
+    record.zMin = grid.zMin;
+    record.zMax = grid.zMax;
+    return OK;
+}
+
+void CopyDepth(const RuvoMorvikGridFile& grid, RuvoMorvikDomain& record)
+{
+    for (int i = 1; i <= record.nx; ++i)
+    {
+        float* column = record.depth[i];
+        for (int j = 1; j <= record.ny; ++j)
+        {
+            column[j] = grid.At(i, j);
+        }
+    }
+}
+
+int ReadSediment(RuvoMorvikDomain& record, const std::string& path)
+{
+    std::string text;
+    const int loaded = LoadText(path, text);
+    if (loaded != OK)
+    {
+        return loaded;
+    }
+    TextScanner scanner(std::move(text));
+    std::string word;
+    double skipped = 0.0;
+    bool ok = scanner.Word(word);
+    for (int k = 0; k < 8 && ok; ++k)
+    {
+        ok = scanner.Real(skipped);
+    }
+    std::vector<float> values;
+    const int code =
+        ok ? ReadValues(scanner, static_cast<std::size_t>(record.nx) * record.ny, values) : Corrupted_Grid;
+    if (code != OK)
+    {
+        return code;
+    }
+    std::size_t k = 0;
+    for (int j = 1; j <= record.ny; ++j)
+    {
+        for (int i = 1; i <= record.nx; ++i)
+        {
+            record.sediment[i][j] = values[k++];
+        }
+    }
+    return OK;
+}
+
+int ReadSource(const RuvoFaultInput& input, int nx, int ny, RuvoMorvikSource& source)
+{
+    source = RuvoMorvikSource{};
+    source.time = input.time;
+    std::string tag;
+    {
+        std::ifstream probe(RuvoUtility::OsPath(input.eta));
+        if (!probe)
+        {
+            return File_Not_Open;
+        }
+        probe >> tag;
+    }
+    source.etaReplaces = tag == "DSAA";
+    int code = source.etaReplaces ? ReadSurferText(input.eta, true, source.eta)
+                                  : ReadNetCDFGrid(input.eta, source.eta);
+    if (code == OK && !input.fluxX.empty())
+    {
+        source.hasFluxX = true;
+        code = ReadSurferText(input.fluxX, false, source.fluxX);
+    }
+    if (code == OK && !input.fluxY.empty())
+    {
+        source.hasFluxY = true;
+        code = ReadSurferText(input.fluxY, false, source.fluxY);
+    }
+    if (code != OK)
+    {
+        return code;
+    }
+    const auto fits = [nx, ny](bool present, const RuvoMorvikGridFile& g)
+    { return !present || (g.nx == nx && g.ny == ny); };
+    if (!fits(true, source.eta) || !fits(source.hasFluxX, source.fluxX) ||
+        !fits(source.hasFluxY, source.fluxY))
+    {
+        return Source_Size_Mismatch;
+    }
+    return OK;
+}
+
+void LoadSource(const RuvoMorvikSource& source, RuvoMorvikDomain& outer)
+{
+    using D = RuvoMorvikDomain;
+    const int nx = outer.nx;
+    const int ny = outer.ny;
+    for (int i = 1; i <= nx; ++i)
+    {
+        for (int j = 1; j <= ny; ++j)
+        {
+            const float v = source.eta.At(i, j);
+            const float level = source.etaReplaces ? v : outer.eta[D::kCur][i][j] + v;
+            outer.eta[D::kCur][i][j] = level;
+            outer.eta[D::kNext][i][j] = level;
+        }
+    }
+    if (source.hasFluxX)
+    {
+        const RuvoMorvikGrid& h = outer.depth;
+        for (int i = 1; i <= nx; ++i)
+        {
+            for (int j = 1; j <= ny; ++j)
+            {
+                // A flux into a face beside dry land would push water onto it.
+                const bool wet = h[i][j] > 0.0f && h[i - 1][j] > 0.0f && h[i + 1][j] > 0.0f &&
+                                 h[i][j - 1] > 0.0f && h[i][j + 1] > 0.0f;
+                if (wet)
+                {
+                    outer.fluxM[D::kCur][i][j] += source.fluxX.At(i, j);
+                }
+                outer.fluxM[D::kNext][i][j] = outer.fluxM[D::kCur][i][j];
+            }
+        }
+    }
+    if (source.hasFluxY)
+    {
+        for (int i = 1; i <= nx; ++i)
+        {
+            for (int j = 1; j <= ny; ++j)
+            {
+                outer.fluxN[D::kCur][i][j] += source.fluxY.At(i, j);
+                outer.fluxN[D::kNext][i][j] = outer.fluxN[D::kCur][i][j];
+            }
+        }
+    }
+}
+} // namespace RuvoMorvik

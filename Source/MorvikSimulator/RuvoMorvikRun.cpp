@@ -1,0 +1,326 @@
+#include "RuvoMorvikRun.h"
+
+#include "RuvoError.h"
+#include "RuvoPaths.h"
+
+#include <cmath>
+#include <iomanip>
+#include <sstream>
+
+namespace RuvoMorvik
+{
+const char* const kHistoryFileNames[13] = {"OUT-TIME-HISTORIES_ETA.dat",
+                                           "OUT-TIME-HISTORIES_U.dat",
+                                           "OUT-TIME-HISTORIES_V.dat",
+                                           "OUT-TIME-HISTORIES_CUR.dat",
+                                           "OUT-TIME-HISTORIES_FR2.dat",
+                                           "OUT-TIME-HISTORIES_FR.dat",
+                                           "OUT-TIME-HISTORIES_M.dat",
+                                           "OUT-TIME-HISTORIES_N.dat",
+                                           "OUT-TIME-HISTORIES-MN-FLUX-ANGLE.dat",
+                                           "OUT-TIME-HISTORIES-MN-FLUX.dat",
+                                           "OUT-TIME-HISTORIES-MN_Momentum_Flux.dat",
+                                           "OUT-TIME-HISTORIES_FLOW-DEPTH.dat",
+                                           "OUT-TIME-HISTORIES_ROUSE.dat"};
+
+double RoundHalfUp(double v)
+{
+    return std::floor(v + 0.5) >= std::ceil(v) ? std::ceil(v) : std::floor(v);
+}
+
+bool GaugeCell(const RuvoMorvikDomain& d, double x, double y, int& column, int& row)
+{
+    if (!std::isfinite(x) || !std::isfinite(y) || x < d.xMin || x > d.xMax || y < d.yMin || y > d.yMax)
+    {
+        return false;
+    }
+    // Node k of the grid lies at xMin + (k - 1) * extent / (nx - 1).
+    const double c = RoundHalfUp(std::fabs(x - d.xMin) / (std::fabs(d.xMax - d.xMin) / (d.nx - 1))) + 1.0;
+    const double r = RoundHalfUp(std::fabs(y - d.yMin) / (std::fabs(d.yMax - d.yMin) / (d.ny - 1))) + 1.0;
+    if (!(c >= 1.0 && c <= d.nx && r >= 1.0 && r <= d.ny))
+    {
+        return false;
+    }
+    column = static_cast<int>(c);
+    row = static_cast<int>(r);
+    return true;
+}
+} // namespace RuvoMorvik
+
+namespace
+{
+// 3^k, the number of sub-steps of a child at nesting depth k.
+int SubSteps(std::size_t k)
+{
+    int n = 1;
+    for (std::size_t d = 0; d < k; ++d)
+    {
+        n *= 3;
+    }
+    return n;
+}
+} // namespace
+
+int RuvoMorvikRun::Initialize(const RuvoSimulationOptions& options, const std::vector<RuvoDomain>* domains,
+                              const std::vector<RuvoFaultInput>* faults)
+{
+    if (domains == nullptr || domains->empty())
+    {
+        return No_Bathy_Gauge_Pair;
+    }
+    if (faults == nullptr || faults->empty())
+    {
+        return No_Source_Input;
+    }
+    ReleaseRecords();
+    for (const RuvoDomain& domain : *domains)
+    {
+        RuvoMorvikDomain record;
+        const int code = record.BuildFrom(domain);
+        records.push_back(std::move(record));
+        if (code != OK)
+        {
+            return code;
+        }
+    }
+    stepScale = 1.0f;
+    nextDt = 0.0f;
+
+    int code = ReadRecords(options);
+    if (code != OK)
+    {
+        return code;
+    }
+    dx0 = static_cast<float>(domains->front().dxMeters);
+    if (!(options.dt > 0.0f) || !std::isfinite(options.dt))
+    {
+        return Zero_Delta_T;
+    }
+    if (!(dx0 > 0.0f) || !std::isfinite(dx0))
+    {
+        return Zero_Delta_X;
+    }
+    code = ReadSources(*faults);
+    if (code != OK)
+    {
+        return code;
+    }
+
+    for (std::size_t k = 0; k < records.size(); ++k)
+    {
+        RuvoMorvikDomain& record = records[k];
+        if (record.IsSpherical())
+        {
+            const double dtDomain = static_cast<double>(options.dt) / SubSteps(k);
+            RuvoMorvik::ComputeSphericalCoefficients(RuvoMorvik::CellArcMinutes(record), dtDomain, record);
+        }
+    }
+    bool anyGaugeList = false;
+    for (RuvoMorvikDomain& record : records)
+    {
+        anyGaugeList = PlaceGauges(record) || anyGaugeList;
+    }
+    for (const RuvoMorvikDomain& record : records)
+    {
+        WriteInputSummary(record, options, anyGaugeList);
+    }
+    seriesStream.close();
+    seriesStream.clear();
+    if (options.periodicInputOn)
+    {
+        seriesStream.open(RuvoUtility::OsPath(options.timeEtaFileName));
+    }
+    return OK;
+}
+
+int RuvoMorvikRun::ReadRecords(const RuvoSimulationOptions& options)
+{
+    for (RuvoMorvikDomain& record : records)
+    {
+        record.etaOutputCount = 0;
+        record.snapshotCount[0] = record.snapshotCount[1] = record.snapshotCount[2] = 0;
+        record.stepReport = 0.0f;
+        RuvoMorvikGridFile bathymetry;
+        int code = RuvoMorvik::ReadBathymetry(record, bathymetry);
+        if (code == OK)
+        {
+            code = record.AllocateGrids(options.threads);
+        }
+        if (code != OK)
+        {
+            return code;
+        }
+        RuvoMorvik::CopyDepth(bathymetry, record);
+        record.FillDerivedGrids(options.frictionConstant);
+        if (options.sedimentAnalysisOn)
+        {
+            code = RuvoMorvik::ReadSediment(record, options.sedimentFile);
+            if (code != OK)
+            {
+                return code;
+            }
+        }
+    }
+    return OK;
+}
+
+int RuvoMorvikRun::ReadSources(const std::vector<RuvoFaultInput>& faults)
+{
+    sources.clear();
+    const RuvoMorvikDomain& outer = records.front();
+    for (const RuvoFaultInput& fault : faults)
+    {
+        RuvoMorvikSource source;
+        const int code = RuvoMorvik::ReadSource(fault, outer.nx, outer.ny, source);
+        if (code != OK)
+        {
+            return code;
+        }
+        sources.push_back(std::move(source));
+    }
+    return OK;
+}
+
+bool RuvoMorvikRun::PlaceGauges(RuvoMorvikDomain& record)
+{
+    record.gaugeCount = 0;
+    record.gaugeI.clear();
+    record.gaugeJ.clear();
+    std::ifstream list(RuvoUtility::OsPath(record.gaugePath));
+    if (record.gaugePath.empty() || !list)
+    {
+        return false;
+    }
+    std::ofstream files[13];
+    for (int f = 0; f < 13; ++f)
+    {
+        files[f].open(RuvoUtility::OsPath(record.bathyFolder + RuvoMorvik::kHistoryFileNames[f]),
+                      std::ios::out | std::ios::trunc);
+        files[f] << std::fixed << std::setprecision(f < 9 ? 3 : 6) << "Time ";
+    }
+    std::string name;
+    double x = 0.0;
+    double y = 0.0;
+    int column = 0;
+    int row = 0;
+    while (list >> name && list >> x >> y && RuvoMorvik::GaugeCell(record, x, y, column, row))
+    {
+        record.gaugeI.push_back(column);
+        record.gaugeJ.push_back(row);
+        for (std::ofstream& file : files)
+        {
+            file << name << "_" << record.depth[column][row] << " ";
+        }
+        ++record.gaugeCount;
+    }
+    for (std::ofstream& file : files)
+    {
+        file << "\n";
+    }
+    return true;
+}
+
+void RuvoMorvikRun::WriteInputSummary(const RuvoMorvikDomain& record, const RuvoSimulationOptions& options,
+                                      bool fixedNotation) const
+{
+    std::ofstream file(RuvoUtility::OsPath(record.bathyFolder + "OUT-SUMMARY-INPUT.dat"),
+                       std::ios::out | std::ios::trunc);
+    if (!file)
+    {
+        return;
+    }
+    if (fixedNotation)
+    {
+        file << std::fixed << std::setprecision(3);
+    }
+    file << "DX = " << dx0 << "\n";
+    file << "DT = " << options.dt << "\n";
+    file << "outsec1 = " << options.fileInterval << "\n";
+    if (record.IsSpherical())
+    {
+        file << "Cartesian = DISABLED\n";
+        file << "Spherical = ENABLED\n";
+        file << (record.coriolis == 1 ? "CORIOLIS = ENABLED\n" : "CORIOLIS = DISABLED\n");
+    }
+    else
+    {
+        file << "Cartesian = ENABLED\n";
+        file << "Spherical = DISABLED\n";
+    }
+    file << "velocity limit =  " << options.velocityLimit << "\n";
+    file << "flow depth limit =  " << options.flowDepthLimit << "\n";
+    if (options.periodicInputOn)
+    {
+        file << "More Option\n";
+        file << "t-eta file name    " << options.timeEtaFileName << "\n";
+        file << "use eta only    " << (options.periodicFileUseOnlyEta ? 1 : 0) << "\n";
+        file << "use i from   " << options.periodicEtaFrom << "  to  " << options.periodicEtaTo << "\n";
+    }
+}
+
+RuvoMorvik::StepParams RuvoMorvikRun::ParamsFor(const RuvoSimulationOptions& options, std::size_t k,
+                                                float t) const
+{
+    RuvoMorvik::StepParams p;
+    p.dt = options.dt / static_cast<float>(SubSteps(k));
+    p.dtOverDx = options.dt / dx0;
+    p.stepScale = stepScale;
+    p.timeMinutes = static_cast<double>(t) / 60.0;
+    p.timeSeconds = static_cast<double>(static_cast<int>(t));
+    p.threads = options.threads;
+    p.flowDepthLimit = options.flowDepthLimit;
+    p.velocityLimit = options.velocityLimit;
+    p.wallDepthLimit = options.wallDepthLimit;
+    p.sedimentAnalysisOn = options.sedimentAnalysisOn;
+    return p;
+}
+
+void RuvoMorvikRun::Step(const RuvoSimulationOptions& options, unsigned step, unsigned* stride)
+{
+    const float dt = options.dt;
+    const float t = static_cast<float>(static_cast<int>(step)) * dt;
+    const float stepStart = static_cast<float>(step) * dt;
+    const float stepEnd = static_cast<float>(step + 1) * dt;
+    for (const RuvoMorvikSource& source : sources)
+    {
+        if (stepStart <= source.time && source.time < stepEnd && !records.empty())
+        {
+            RuvoMorvik::LoadSource(source, records.front());
+        }
+    }
+    for (std::size_t k = records.size(); k-- > 0;)
+    {
+        RuvoMorvikDomain& record = records[k];
+        const RuvoMorvik::StepParams p = ParamsFor(options, k, t);
+        for (int sub = 0; sub < SubSteps(k); ++sub)
+        {
+            record.stepReport = RuvoMorvik::UpdateDomain(record, p);
+            RuvoMorvik::CopyNextToCurrent(record, options.threads);
+        }
+    }
+    nextDt = dt;
+    stepScale = 1.0f;
+    if (stride != nullptr)
+    {
+        *stride = 1;
+    }
+}
+
+void RuvoMorvikRun::Finish()
+{
+    if (seriesStream.is_open())
+    {
+        seriesStream.close();
+    }
+    ReleaseRecords();
+    sources.clear();
+}
+
+void RuvoMorvikRun::ReleaseRecords()
+{
+    for (RuvoMorvikDomain& record : records)
+    {
+        record.ReleaseGrids();
+    }
+    records.clear();
+}

@@ -1,0 +1,33 @@
+#include "RuvoSimulatorMorvik.h"
+
+RuvoSimulatorMorvik::RuvoSimulatorMorvik(std::vector<RuvoDomain>* domainList,
+                                         std::vector<RuvoFaultInput>* sourceList)
+    : domains(domainList), sources(sourceList)
+{
+}
+
+RuvoSimulatorMorvik::~RuvoSimulatorMorvik()
+{
+    // The run thread uses the records; it must be gone before they are.
+    StopRunThread();
+}
+
+int RuvoSimulatorMorvik::Initialize(RuvoProgressBarI* /*progress*/)
+{
+    return run.Initialize(options, domains, sources);
+}
+
+void RuvoSimulatorMorvik::Step(unsigned step, unsigned* stride)
+{
+    run.Step(options, step, stride);
+}
+
+void RuvoSimulatorMorvik::Finish()
+{
+    run.Finish();
+}
+
+void RuvoSimulatorMorvik::SetRealTimeDisplay(RuvoRealTimeDisplayI* realTimeDisplay)
+{
+    display = realTimeDisplay;
+}
