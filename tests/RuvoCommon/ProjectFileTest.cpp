@@ -384,6 +384,35 @@ TEST(ProjectWindowsFileTest, BackslashPathsResolveAgainstTheProjectFolder)
     EXPECT_EQ(read.sources[0].fluxY, "");
 }
 
+// Drive-letter paths are taken as absolute; here "C:" is a folder of the
+// working directory, which lets the Windows layout be written and read back.
+TEST_F(ProjectFileTest, WindowsPathsAreStoredRelativeToTheProjectFolder)
+{
+    fs::create_directories(dir + "C:/work/grids");
+    fs::copy_file(kFixtures + "bathy_3x3.grd", dir + "C:/work/grids/b.grd");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+
+    Project saved;
+    ::testing::internal::CaptureStderr(); // D:\b.grd does not exist
+    saved.domains.emplace_back("C:\\work\\grids\\b.grd");
+    saved.domains.emplace_back("D:\\b.grd");
+    ::testing::internal::GetCapturedStderr();
+    const int written = saved.Write("C:\\work\\p.marev");
+    const Json file = Json::parse(ReadText("C:/work/p.marev"));
+    Project read;
+    const int opened = read.Read("C:\\work\\p.marev");
+    fs::current_path(previous);
+
+    ASSERT_EQ(written, OK);
+    EXPECT_EQ(file.at("domains").at(0).at("bathymetry"), "grids\\b.grd");
+    EXPECT_EQ(file.at("domains").at(1).at("bathymetry"), "D:\\b.grd");
+    EXPECT_NE(ReadText(dir + "C:/work/p.marev").find("\"grids\\\\b.grd\""), std::string::npos);
+    ASSERT_EQ(opened, OK);
+    read.ExpectSameAs(saved);
+    EXPECT_EQ(read.domains[0].GetGridProps().nx, 3u);
+}
+
 TEST_F(ProjectFileTest, RelativeProjectPathResolvesAgainstTheWorkingFolder)
 {
     fs::copy_file(kFixtures + "golden.marev", projectDir + "golden.marev");
