@@ -27,14 +27,14 @@ TEST(KxWorkerTest, StopRunsQueuedTasksInOrderAndStartResumes)
     Trace trace;
     for (int i = 1; i <= 3; ++i)
     {
-        (void)worker.Enqueue([&trace, i] { trace.push_back(i); });
+        worker.Enqueue([&trace, i] { trace.push_back(i); });
     }
     EXPECT_TRUE(trace.empty()); // no thread yet: the tasks wait for Start
     worker.Start();
     CallWithin("Stop", [&] { worker.Stop(); });
     EXPECT_EQ(trace, (Trace{1, 2, 3}));
 
-    (void)worker.Enqueue([&trace] { trace.push_back(4); });
+    worker.Enqueue([&trace] { trace.push_back(4); });
     worker.Start();
     CallWithin("Stop after restart", [&] { worker.Stop(); });
     EXPECT_EQ(trace, (Trace{1, 2, 3, 4}));
@@ -45,11 +45,11 @@ TEST(KxWorkerTest, TasksQueuedWhileDrainingRunBeforeStopReturns)
     KxWorker worker;
     Trace trace;
     worker.Start();
-    (void)worker.Enqueue(
+    worker.Enqueue(
         [&]
         {
             trace.push_back(1);
-            (void)worker.Enqueue([&trace] { trace.push_back(2); });
+            worker.Enqueue([&trace] { trace.push_back(2); });
         });
     CallWithin("Stop", [&] { worker.Stop(); });
     EXPECT_EQ(trace, (Trace{1, 2}));
@@ -78,10 +78,10 @@ TEST(KxWorkerTest, BindsCopiesOfArgumentsAndAcceptsMoveOnlyData)
     std::string seen;
     int seenValue = 0;
     std::string name = "before";
-    (void)worker.Enqueue([&seen](const std::string& text) { seen = text; }, name);
+    worker.Enqueue([&seen](const std::string& text) { seen = text; }, name);
     name = "after";
     auto owned = std::make_unique<int>(42);
-    (void)worker.Enqueue([&seenValue](std::unique_ptr<int>& value) { seenValue = *value; }, std::move(owned));
+    worker.Enqueue([&seenValue](std::unique_ptr<int>& value) { seenValue = *value; }, std::move(owned));
     worker.Start();
     CallWithin("Stop", [&] { worker.Stop(); });
 
@@ -98,7 +98,7 @@ TEST(KxWorkerTest, MisuseIsHarmless)
     worker->Start(); // a second thread would run tasks twice or out of order
     for (int i = 1; i <= 3; ++i)
     {
-        (void)worker->Enqueue([&trace, i] { trace.push_back(i); });
+        worker->Enqueue([&trace, i] { trace.push_back(i); });
     }
     // Destroyed while running: the destructor drains the queue and joins.
     CallWithin("destructor of a running worker", [&] { worker.reset(); });
@@ -122,7 +122,7 @@ TEST(KxWorkerTest, TasksFromManyThreadsRunOneAtATimeInEachThreadsOrder)
             {
                 for (int i = 0; i < perProducer; ++i)
                 {
-                    (void)worker.Enqueue(
+                    worker.Enqueue(
                         [&, p, i]
                         {
                             if (inside.fetch_add(1) != 0)
