@@ -12,7 +12,8 @@
 // when the whole file was read; WriteProject replaces the file atomically.
 namespace RuvoUtility
 {
-[[nodiscard]] int WriteProject(const std::vector<RuvoDomain>& domains, const std::vector<RuvoFaultInput>& sources,
+[[nodiscard]] int WriteProject(const std::vector<RuvoDomain>& domains,
+                               const std::vector<RuvoFaultInput>& sources,
                                const RuvoSimulationOptions& options, const std::string& path);
 [[nodiscard]] int ReadProject(std::vector<RuvoDomain>& domains, std::vector<RuvoFaultInput>& sources,
                               RuvoSimulationOptions& options, const std::string& path);

@@ -27,7 +27,8 @@ class RuvoRealTimeDisplayI
 {
 public:
     virtual ~RuvoRealTimeDisplayI() = default;
-    virtual void Display(int domainIndex, std::vector<float> values, RuvoRenderOptions::RuvoOutputTypes type) = 0;
+    virtual void Display(int domainIndex, std::vector<float> values,
+                         RuvoRenderOptions::RuvoOutputTypes type) = 0;
 };
 
 using RuvoProgressFactory = std::function<RuvoProgressBarI*()>;
