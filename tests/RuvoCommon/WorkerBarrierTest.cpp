@@ -82,11 +82,19 @@ TEST(KxWorkerTest, BindsCopiesOfArgumentsAndAcceptsMoveOnlyData)
     name = "after";
     auto owned = std::make_unique<int>(42);
     worker.Enqueue([&seenValue](std::unique_ptr<int>& value) { seenValue = *value; }, std::move(owned));
+    // The engines queue their workers' member functions with the object.
+    struct Counter
+    {
+        int total = 0;
+        void Add(int amount) { total += amount; }
+    } counter;
+    worker.Enqueue(&Counter::Add, &counter, 5);
     worker.Start();
     CallWithin("Stop", [&] { worker.Stop(); });
 
     EXPECT_EQ(seen, "before");
     EXPECT_EQ(seenValue, 42);
+    EXPECT_EQ(counter.total, 5);
 }
 
 TEST(KxWorkerTest, MisuseIsHarmless)
