@@ -1,0 +1,406 @@
+#include "RuvoDomainSimulator.h"
+
+#include "RuvoError.h"
+#include "RuvoGridFiles.h"
+#include "RuvoPhysics.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+std::uint32_t AtLeastOne(std::uint32_t n)
+{
+    return n > 0 ? n : 1u;
+}
+
+// This thread's share [begin, end) of `count` items, in thread order: the same
+// split for every grid of the same size, as a static schedule gives.
+void ThreadBlock(int count, int& begin, int& end)
+{
+    const long long t = omp_get_thread_num();
+    const long long team = omp_get_num_threads();
+    begin = static_cast<int>(count * t / team);
+    end = static_cast<int>(count * (t + 1) / team);
+}
+
+// A boundary line index beyond the grid reaches the edge line (clamp).
+int ClampLine(long long line, int extent)
+{
+    return static_cast<int>(std::min<long long>(line, extent - 1));
+}
+} // namespace
+
+RuvoDomainSimulator::RuvoDomainSimulator(const RuvoDomain* domain_, const RuvoSimulationOptions* options_,
+                                         const Ruvo2DArray<float>* friction_,
+                                         const RuvoUtility::RuvoGridProps* outerProps_,
+                                         RuvoSnapshotSink* sink, std::uint32_t index_)
+    : spherical(IsSpherical(domain_->equation)), linear(!IsNonLinear(domain_->equation)), index(index_),
+      domain(domain_), options(options_), outerProps(outerProps_),
+      nx(static_cast<int>(AtLeastOne(domain_->gridProps.nx))),
+      ny(static_cast<int>(AtLeastOne(domain_->gridProps.ny))), stateA(nx, ny), stateB(nx, ny),
+      friction(friction_), depth(nx, ny), output(sink, domain_, options_, index_),
+      rowCos(spherical ? ny : 1, 1, Border), rowSin(spherical ? ny : 1, 1, Border)
+{
+}
+
+int RuvoDomainSimulator::Load()
+{
+    int gaugeResult = OK;
+    if (!domain->gaugePath.empty())
+    {
+        gaugeResult = RuvoUtility::ReadGauges(gauges, domain->gridProps, domain->gaugePath);
+        if (gaugeResult != OK && gaugeResult != Gauges_Out_Of_Bounds)
+        {
+            return gaugeResult;
+        }
+    }
+    std::vector<float> values;
+    RuvoUtility::RuvoGridProps props;
+    const int read = RuvoUtility::ReadGrid(values, props, domain->bathyPath);
+    if (read != OK)
+    {
+        return read;
+    }
+    const int laid = SetBathymetry(values, props);
+    return laid != OK ? laid : gaugeResult;
+}
+
+int RuvoDomainSimulator::SetBathymetry(const std::vector<float>& values,
+                                       const RuvoUtility::RuvoGridProps& props)
+{
+    const RuvoUtility::RuvoGridProps& own = domain->gridProps;
+    if (own.nx < 2 || own.ny < 2)
+    {
+        return Zero_Delta_X;
+    }
+    // The grids are sized from the header read when the domain was added; a
+    // file changed since then cannot be laid on them.
+    if (props.nx != own.nx || props.ny != own.ny || values.size() != std::size_t(own.nx) * own.ny)
+    {
+        return Corrupted_Grid;
+    }
+    depth.SetData(values);
+    if (spherical)
+    {
+        // Cells are taken as square in degrees: the x step serves the rows too.
+        const double s = (props.xMax - props.xMin) / props.nx;
+        for (int r = 0; r < ny; ++r)
+        {
+            rowCos.At(r, 0) = std::cos((props.yMin + (r - 0.5) * s) * RuvoPhysics::kDegToRad);
+            rowSin.At(r, 0) = std::sin((props.yMin + r * s) * RuvoPhysics::kDegToRad);
+        }
+    }
+    columnInOuter.resize(nx);
+    rowInOuter.resize(ny);
+    for (int x = 0; x < nx; ++x)
+    {
+        columnInOuter[x] = static_cast<float>(((own.xMin + x * own.dx) - outerProps->xMin) / outerProps->dx);
+    }
+    for (int y = 0; y < ny; ++y)
+    {
+        rowInOuter[y] = static_cast<float>(((own.yMin + y * own.dy) - outerProps->yMin) / outerProps->dy);
+    }
+    PrepareRows();
+    PrepareFriction();
+    return OK;
+}
+
+float RuvoDomainSimulator::RowFactor(int r) const
+{
+    return spherical ? static_cast<float>(rowCos.At(r, 0)) : 1.0f;
+}
+
+float RuvoDomainSimulator::CellSize(int y) const
+{
+    if (!spherical)
+    {
+        return static_cast<float>(domain->dxMeters);
+    }
+    const RuvoUtility::RuvoGridProps& p = domain->gridProps;
+    return static_cast<float>(static_cast<double>(RowFactor(y)) * RuvoPhysics::kEarthRadius *
+                              (p.xMax - p.xMin) / p.nx * RuvoPhysics::kDegToRad);
+}
+
+void RuvoDomainSimulator::PrepareRows()
+{
+    constants.dt = options->dt;
+    constants.flowDepthLimit = options->flowDepthLimit;
+    constants.velocityLimit = options->velocityLimit;
+    constants.depthThreshold = domain->depthThreshold;
+    constants.linear = linear;
+    constants.coriolis = spherical && domain->coriolis;
+    rows.resize(ny);
+    for (int y = 0; y < ny; ++y)
+    {
+        RuvoScheme::Row& r = rows[y];
+        r.dtOverL = options->dt / CellSize(y);
+        r.c = RowFactor(y);
+        r.cBelow = RowFactor(y - 1);
+        r.cAbove = RowFactor(y + 1);
+        const double sine = spherical ? rowSin.At(y, 0) : 0.0;
+        r.fDt = 2.0 * RuvoPhysics::kEarthRotation * sine * static_cast<double>(options->dt);
+    }
+}
+
+void RuvoDomainSimulator::PrepareFriction()
+{
+    cellFriction.clear();
+    if (options->frictionType != RuvoFrictionType::File || friction == nullptr)
+    {
+        return;
+    }
+    cellFriction.resize(std::size_t(nx) * ny);
+    for (int y = 0; y < ny; ++y)
+    {
+        for (int x = 0; x < nx; ++x)
+        {
+            cellFriction[std::size_t(y) * nx + x] = friction->Sample(columnInOuter[x], rowInOuter[y]);
+        }
+    }
+}
+
+float RuvoDomainSimulator::CellFriction(int x, int y, float h) const
+{
+    const float n = cellFriction.empty() ? options->frictionConstant : cellFriction[std::size_t(y) * nx + x];
+    // Deep water feels no bottom.
+    return h < options->frictOmitThreshold ? n : 0.0f;
+}
+
+RuvoScheme::View<true> RuvoDomainSimulator::MakeView()
+{
+    const RuvoDomainState& cur = Current();
+    return RuvoScheme::View<true>{cur.eta.GetData(),
+                                  cur.fluxX.GetData(),
+                                  cur.fluxY.GetData(),
+                                  NextState().eta.GetData(),
+                                  depth.GetData(),
+                                  nx,
+                                  ny};
+}
+
+void RuvoDomainSimulator::AddSource(const Ruvo2DArray<float>& eta, const Ruvo2DArray<float>* fluxX,
+                                    const Ruvo2DArray<float>* fluxY)
+{
+    RuvoDomainState& cur = Current();
+    const int cells = nx * ny;
+#pragma omp for schedule(static) nowait
+    for (int i = 0; i < cells; ++i)
+    {
+        const float fx = columnInOuter[i % nx];
+        const float fy = rowInOuter[i / nx];
+        cur.eta.GetData()[i] += eta.Sample(fx, fy);
+        if (fluxX != nullptr && fluxY != nullptr)
+        {
+            cur.fluxX.GetData()[i] += fluxX->Sample(fx, fy);
+            cur.fluxY.GetData()[i] += fluxY->Sample(fx, fy);
+        }
+    }
+}
+
+void RuvoDomainSimulator::ApplySerie(const RuvoSeriesSample& sample)
+{
+    const long long from = options->periodicEtaFrom;
+    const long long to = options->periodicEtaTo;
+    const long long count = std::llabs(from - to) + 1;
+    const RuvoPeriodAxis axis = options->periodicInputAxis;
+    const bool onlyEta = options->periodicFileUseOnlyEta;
+    RuvoDomainState& cur = Current();
+    const float* h = depth.GetData();
+    auto force = [&](int i)
+    {
+        // Land is never forced.
+        if (h[i] > RuvoScheme::kEps)
+        {
+            cur.eta.GetData()[i] = sample.eta;
+            if (!onlyEta)
+            {
+                cur.fluxX.GetData()[i] = sample.fluxX;
+                cur.fluxY.GetData()[i] = sample.fluxY;
+            }
+        }
+    };
+    // Lines beyond the grid fall on its edge line; each distinct line is
+    // forced once, so that no two threads write one cell.
+    if (axis == RuvoPeriodAxis::X_Axis || axis == RuvoPeriodAxis::Both)
+    {
+        const int first = ClampLine(from, ny);
+        const int lines = ClampLine(from + count - 1, ny) - first + 1;
+        const int items = lines * nx;
+#pragma omp for schedule(static)
+        for (int i = 0; i < items; ++i)
+        {
+            force((first + i / nx) * nx + i % nx);
+        }
+    }
+    if (axis == RuvoPeriodAxis::Y_Axis || axis == RuvoPeriodAxis::Both)
+    {
+        const int first = ClampLine(from, nx);
+        const int lines = ClampLine(from + count - 1, nx) - first + 1;
+        const int items = lines * ny;
+#pragma omp for schedule(static)
+        for (int i = 0; i < items; ++i)
+        {
+            force((i % ny) * nx + first + i / ny);
+        }
+    }
+}
+
+void RuvoDomainSimulator::MomentumTopDown(const RuvoDomainSimulator& parent)
+{
+    const RuvoUtility::RuvoGridProps& c = domain->gridProps;
+    const RuvoUtility::RuvoGridProps& p = parent.domain->gridProps;
+    const Ruvo2DArray<float>& pm = parent.Current().fluxX;
+    const Ruvo2DArray<float>& pn = parent.Current().fluxY;
+    RuvoDomainState& cur = Current();
+    auto take = [&](int x, int y, double px, double py)
+    {
+        const float fx = static_cast<float>(px);
+        const float fy = static_cast<float>(py);
+        cur.fluxX.At(x, y) = pm.Sample(fx, fy);
+        cur.fluxY.At(x, y) = pn.Sample(fx, fy);
+    };
+    const double qy0 = (c.yMin - p.yMin) / p.dy;
+    const double qy1 = (((ny - 1) * c.dy + c.yMin) - p.yMin) / p.dy;
+#pragma omp for schedule(static) nowait
+    for (int x = 0; x < nx; ++x)
+    {
+        const double px = ((x * c.dx + c.xMin) - p.xMin) / p.dx;
+        take(x, 0, px, qy0);
+        take(x, ny - 1, px, qy1);
+    }
+    // The corners lie on both loops at the same position; the column loop
+    // has them.
+    const double qx0 = (c.xMin - p.xMin) / p.dx;
+    const double qx1 = (((nx - 1) * c.dx + c.xMin) - p.xMin) / p.dx;
+#pragma omp for schedule(static)
+    for (int y = 1; y < ny - 1; ++y)
+    {
+        const double py = ((y * c.dy + c.yMin) - p.yMin) / p.dy;
+        take(0, y, qx0, py);
+        take(nx - 1, y, qx1, py);
+    }
+}
+
+void RuvoDomainSimulator::MassRow(int y)
+{
+    const RuvoDomainState& cur = Current();
+    const float* e = cur.eta.GetData();
+    const float* m = cur.fluxX.GetData();
+    const float* n = cur.fluxY.GetData();
+    const float* h = depth.GetData();
+    float* out = NextState().eta.GetData();
+    const RuvoScheme::Row& r = rows[y];
+    const int row = y * nx;
+    if (y == 0 || y == ny - 1)
+    {
+        // Bottom and top edges, corners included.
+        const int inner = (y == 0 ? 1 : ny - 2) * nx;
+        const float cInner = rows[y == 0 ? 1 : ny - 2].c;
+        for (int x = 0; x < nx; ++x)
+        {
+            const float level = e[row + x];
+            out[row + x] =
+                RuvoScheme::RadiatingLevel(level, h[row + x], e[inner + x] * cInner, level * r.c, r.dtOverL);
+        }
+        return;
+    }
+    const int last = row + nx - 1;
+    out[row] = RuvoScheme::RadiatingLevel(e[row], h[row], e[row + 1], e[row], r.dtOverL);
+    for (int i = row + 1; i < last; ++i)
+    {
+        out[i] = RuvoScheme::InteriorLevel(e[i], h[i], m[i], m[i - 1], n[i], n[i - nx], r);
+    }
+    out[last] = RuvoScheme::RadiatingLevel(e[last], h[last], e[last - 1], e[last], r.dtOverL);
+}
+
+template <bool Checked>
+void RuvoDomainSimulator::MomentumCells(const RuvoScheme::View<Checked>& v, int y, int xBegin, int xEnd)
+{
+    RuvoDomainState& out = NextState();
+    float* mOut = out.fluxX.GetData() + std::size_t(y) * nx;
+    float* nOut = out.fluxY.GetData() + std::size_t(y) * nx;
+    const RuvoScheme::Row& r = rows[y];
+    const float wall = options->wallDepthLimit;
+    for (int x = xBegin; x < xEnd; ++x)
+    {
+        const float h = v.H(x, y);
+        if (h < wall)
+        {
+            mOut[x] = 0.0f;
+            nOut[x] = 0.0f;
+            continue;
+        }
+        const float n = CellFriction(x, y, h);
+        mOut[x] = RuvoScheme::MomentumX(v, constants, r, x, y, n);
+        nOut[x] = RuvoScheme::MomentumY(v, constants, r, x, y, n);
+    }
+}
+
+void RuvoDomainSimulator::MomentumRow(int y)
+{
+    const RuvoScheme::View<true> checked = MakeView();
+    // The stencils reach two cells in every direction.
+    if (y < 2 || y > ny - 3)
+    {
+        MomentumCells(checked, y, 0, nx);
+        return;
+    }
+    const RuvoScheme::View<false> inner{
+        checked.eta, checked.fluxX, checked.fluxY, checked.etaNext, checked.depth, nx, ny};
+    const int lo = std::min(2, nx);
+    const int hi = std::max(lo, nx - 2);
+    MomentumCells(checked, y, 0, lo);
+    MomentumCells(inner, y, lo, hi);
+    MomentumCells(checked, y, hi, nx);
+}
+
+void RuvoDomainSimulator::ApplyMassAndMomentum()
+{
+    int begin = 0;
+    int end = 0;
+    ThreadBlock(ny, begin, end);
+    // The momentum of row y - 2 reads the new levels of rows y - 4 to y,
+    // all of them this thread's and still in cache.
+    for (int y = begin; y < end; ++y)
+    {
+        MassRow(y);
+        if (y - 2 >= begin + 2)
+        {
+            MomentumRow(y - 2);
+        }
+    }
+}
+
+void RuvoDomainSimulator::ApplyMomentumSeams()
+{
+    int begin = 0;
+    int end = 0;
+    ThreadBlock(ny, begin, end);
+    const int headEnd = std::min(begin + 2, end);
+    for (int y = begin; y < headEnd; ++y)
+    {
+        MomentumRow(y);
+    }
+    for (int y = std::max(end - 2, headEnd); y < end; ++y)
+    {
+        MomentumRow(y);
+    }
+}
+
+void RuvoDomainSimulator::ComputeOutput()
+{
+    const RuvoDomainState& cur = Current();
+    const RuvoDomainState& next = Next();
+    const RuvoScheme::View<true> view{cur.eta.GetData(),
+                                      next.fluxX.GetData(),
+                                      next.fluxY.GetData(),
+                                      next.eta.GetData(),
+                                      depth.GetData(),
+                                      nx,
+                                      ny};
+    output.Compute(view);
+}

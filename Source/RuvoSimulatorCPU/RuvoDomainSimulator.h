@@ -1,0 +1,106 @@
+#pragma once
+
+#include "Ruvo2DArray.h"
+#include "RuvoDomain.h"
+#include "RuvoDomainOutput.h"
+#include "RuvoDomainState.h"
+#include "RuvoGauge.h"
+#include "RuvoScheme.h"
+#include "RuvoSimulationOptions.h"
+#include "RuvoTimeSeries.h"
+
+#include <cstdint>
+#include <vector>
+
+// Everything the CPU engine computes on one domain: two states that trade
+// roles every step, the still-water depth, the row factors of a spherical
+// domain and the snapshot output. The step operations are called by every
+// thread of the step region and divide the work among them; they know grids,
+// never files.
+class RuvoDomainSimulator
+{
+public:
+    // friction (may be null) and outerProps (the outermost domain's header)
+    // belong to the engine and outlive the solver.
+    RuvoDomainSimulator(const RuvoDomain* domain, const RuvoSimulationOptions* options,
+                        const Ruvo2DArray<float>* friction, const RuvoUtility::RuvoGridProps* outerProps,
+                        RuvoSnapshotSink* sink, std::uint32_t index);
+
+    // Reads the gauge list (to validate it) and the bathymetry: 0, 22 (some
+    // gauges out of the grid; loaded all the same) or the reader's code.
+    [[nodiscard]] int Load();
+    // Lays a bathymetry on the solver: 24 when its size is not the domain
+    // header's, 20 for fewer than 2 x 2 nodes (no cell size), else 0.
+    [[nodiscard]] int SetBathymetry(const std::vector<float>& values,
+                                    const RuvoUtility::RuvoGridProps& props);
+
+    // Step operations (every thread of the step region calls each one).
+    // Adds a source laid on the outermost grid to the current state. No
+    // barrier: every source loop divides the cells alike.
+    void AddSource(const Ruvo2DArray<float>& eta, const Ruvo2DArray<float>* fluxX,
+                   const Ruvo2DArray<float>* fluxY);
+    // Forces the boundary lines of the time-series input (outermost domain).
+    void ApplySerie(const RuvoSeriesSample& sample);
+    // Sets this (child) domain's edge fluxes from its parent's.
+    void MomentumTopDown(const RuvoDomainSimulator& parent);
+    // Mass, then momentum, of this thread's block of rows; the momentum of the
+    // two rows at each end of a block needs the neighbours' levels and waits
+    // for ApplyMomentumSeams, after a barrier.
+    void ApplyMassAndMomentum();
+    void ApplyMomentumSeams();
+    // Snapshot phases of a due step, between the momentum update and the swap.
+    void ComputeOutput();
+    RuvoDomainOutput& Output() { return output; }
+    // Makes the new state current (one thread, outside the worksharing).
+    void SwapStates() { nextIsA = !nextIsA; }
+
+    RuvoDomainState& Current() { return nextIsA ? stateB : stateA; }
+    const RuvoDomainState& Current() const { return nextIsA ? stateB : stateA; }
+    const RuvoDomainState& Next() const { return nextIsA ? stateA : stateB; }
+    const Ruvo2DArray<float>& Depth() const { return depth; }
+    const RuvoGauge& Gauges() const { return gauges; }
+    const Ruvo2DArray<double>& RowCos() const { return rowCos; }
+    const Ruvo2DArray<double>& RowSin() const { return rowSin; }
+    const RuvoUtility::RuvoGridProps& Props() const { return domain->gridProps; }
+    int Width() const { return nx; }
+    int Height() const { return ny; }
+    // Metric cell size of a row, L(y).
+    float CellSize(int y) const;
+
+private:
+    RuvoDomainState& NextState() { return nextIsA ? stateA : stateB; }
+    RuvoScheme::View<true> MakeView();
+    void PrepareRows();
+    void PrepareFriction();
+    float CellFriction(int x, int y, float h) const;
+    void MassRow(int y);
+    void MomentumRow(int y);
+    template <bool Checked>
+    void MomentumCells(const RuvoScheme::View<Checked>& v, int y, int xBegin, int xEnd);
+    float RowFactor(int r) const;
+
+    bool spherical;
+    bool linear;
+    std::uint32_t index;
+    const RuvoDomain* domain;
+    const RuvoSimulationOptions* options;
+    const RuvoUtility::RuvoGridProps* outerProps;
+    int nx;
+    int ny;
+    RuvoDomainState stateA;
+    RuvoDomainState stateB;
+    bool nextIsA = true; // next starts at stateA, current at stateB
+    const Ruvo2DArray<float>* friction;
+    Ruvo2DArray<float> depth;
+    RuvoGauge gauges;
+    RuvoDomainOutput output;
+    Ruvo2DArray<double> rowCos; // spherical: ny x 1, cos of the latitude half a row below row r
+    Ruvo2DArray<double> rowSin; // spherical: ny x 1, sin of row r's latitude
+
+    // Derived at load, read by every step.
+    RuvoScheme::Constants constants{};
+    std::vector<RuvoScheme::Row> rows;
+    std::vector<float> cellFriction;  // file friction sampled at each cell, else empty
+    std::vector<float> columnInOuter; // position of each column in the outermost grid's cells
+    std::vector<float> rowInOuter;
+};

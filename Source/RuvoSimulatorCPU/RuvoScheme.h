@@ -1,0 +1,406 @@
+#pragma once
+
+#include "RuvoPhysics.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The per-cell formulas of the CPU scheme on the staggered grid described in
+// RuvoDomainState.h. Everything is float unless marked double, and the order
+// of every sum and product is part of the scheme: results are compared bit for
+// bit across thread counts and against stored runs.
+//
+// A formula reads its neighbours through a view. The checked view clamps every
+// position into the grid (the edge rule); the unchecked view indexes directly
+// and serves the interior, where no stencil leaves the grid. Both give the
+// same values, so each formula is written once for both.
+namespace RuvoScheme
+{
+constexpr float kG = RuvoPhysics::kGravity;
+constexpr float kEps = RuvoPhysics::kWetEpsilon;
+constexpr float kFrictionExponent = static_cast<float>(RuvoPhysics::kFrictionExponent);
+
+// Neighbour access to the grids of one domain during one step.
+template <bool Checked> struct View
+{
+    const float* eta;     // level n
+    const float* fluxX;   // M at level n
+    const float* fluxY;   // N at level n
+    const float* etaNext; // level n + 1, after the mass update
+    const float* depth;   // still-water depth h
+    int nx;
+    int ny;
+
+    int Index(int x, int y) const
+    {
+        if constexpr (Checked)
+        {
+            x = x < 0 ? 0 : (x >= nx ? nx - 1 : x);
+            y = y < 0 ? 0 : (y >= ny ? ny - 1 : y);
+        }
+        return y * nx + x;
+    }
+    float E(int x, int y) const { return eta[Index(x, y)]; }
+    float M(int x, int y) const { return fluxX[Index(x, y)]; }
+    float N(int x, int y) const { return fluxY[Index(x, y)]; }
+    float En(int x, int y) const { return etaNext[Index(x, y)]; }
+    float H(int x, int y) const { return depth[Index(x, y)]; }
+    // Total depth of a cell after the mass update.
+    float T(int x, int y) const { return En(x, y) + H(x, y); }
+};
+
+// The bilinear interpolation of Ruvo2DArray::Sample, for the fixed fractions
+// the scheme uses. A zero weight still multiplies its value, as the sampler
+// does.
+inline float Lerp(float a, float b, float t)
+{
+    return (1.0f - t) * a + t * b;
+}
+
+// Sample(x + 0.5, y) of a grid.
+template <class V, class Get> inline float HalfX(const V& v, Get get, int x, int y)
+{
+    return Lerp(Lerp(get(v, x, y), get(v, x + 1, y), 0.5f),
+                Lerp(get(v, x, y + 1), get(v, x + 1, y + 1), 0.5f), 0.0f);
+}
+
+// Sample(x, y + 0.5) of a grid.
+template <class V, class Get> inline float HalfY(const V& v, Get get, int x, int y)
+{
+    return Lerp(Lerp(get(v, x, y), get(v, x + 1, y), 0.0f),
+                Lerp(get(v, x, y + 1), get(v, x + 1, y + 1), 0.0f), 0.5f);
+}
+
+// Sample(x + 0.5, y + 0.5): the mean of the four values with (x, y) lowest.
+template <class V, class Get> inline float Quad(const V& v, Get get, int x, int y)
+{
+    return Lerp(Lerp(get(v, x, y), get(v, x + 1, y), 0.5f),
+                Lerp(get(v, x, y + 1), get(v, x + 1, y + 1), 0.5f), 0.5f);
+}
+
+template <class V> inline float QuadM(const V& v, int x, int y)
+{
+    return Quad(
+        v, [](const V& w, int i, int j) { return w.M(i, j); }, x, y);
+}
+
+template <class V> inline float QuadN(const V& v, int x, int y)
+{
+    return Quad(
+        v, [](const V& w, int i, int j) { return w.N(i, j); }, x, y);
+}
+
+inline float ZeroBelowFaceEps(float d)
+{
+    return d < 1e-5f ? 0.0f : d;
+}
+
+// Total water depth on M's face of cell (x, y), at the mean of the old and new
+// water levels; 0 below the wet threshold.
+template <class V> inline float FaceDepthX(const V& v, int x, int y)
+{
+    const float h = HalfX(
+        v, [](const V& w, int i, int j) { return w.H(i, j); }, x, y);
+    const float en = HalfX(
+        v, [](const V& w, int i, int j) { return w.En(i, j); }, x, y);
+    const float e = HalfX(
+        v, [](const V& w, int i, int j) { return w.E(i, j); }, x, y);
+    return ZeroBelowFaceEps(h + (en + e) * 0.5f);
+}
+
+// The same on N's face.
+template <class V> inline float FaceDepthY(const V& v, int x, int y)
+{
+    const float h = HalfY(
+        v, [](const V& w, int i, int j) { return w.H(i, j); }, x, y);
+    const float en = HalfY(
+        v, [](const V& w, int i, int j) { return w.En(i, j); }, x, y);
+    const float e = HalfY(
+        v, [](const V& w, int i, int j) { return w.E(i, j); }, x, y);
+    return ZeroBelowFaceEps(h + (en + e) * 0.5f);
+}
+
+// Constants of one domain for one run.
+struct Constants
+{
+    float dt;
+    float flowDepthLimit;
+    float velocityLimit;
+    float depthThreshold;
+    bool linear;
+    bool coriolis; // spherical domain with its Coriolis switch on
+};
+
+// What the formulas need of one row y.
+struct Row
+{
+    float dtOverL; // dt / L(y), L the metric cell size of the row
+    float c;       // cosine factor c(y)
+    float cBelow;  // c(y - 1)
+    float cAbove;  // c(y + 1)
+    double fDt;    // Coriolis parameter 2 Omega sin(latitude) times dt
+};
+
+// Mass update of an interior cell: the level falls by the net outflow.
+inline float InteriorLevel(float e, float h, float m, float mLeft, float n, float nBelow, const Row& r)
+{
+    if (m == mLeft && n == nBelow)
+    {
+        return e;
+    }
+    float en = e - ((m - mLeft) + (n * r.c - nBelow * r.cBelow)) * r.dtOverL;
+    if (std::fabs(en) < kEps)
+    {
+        en = 0.0f;
+    }
+    if (en + h <= kEps)
+    {
+        en = -h; // the cell falls dry, its water surface on the bottom
+    }
+    return en;
+}
+
+// Open (radiating) edge: the level moves toward its inner neighbour at the
+// long-wave speed. neighbourTerm and ownTerm are e_n and e, weighted by their
+// row factors on the bottom and top edges.
+inline float RadiatingLevel(float e, float h, float neighbourTerm, float ownTerm, float dtOverL)
+{
+    const float d = e + h;
+    if (d < kEps)
+    {
+        return e;
+    }
+    float en = e + std::sqrt(d * kG) * dtOverL * (neighbourTerm - ownTerm);
+    if (std::fabs(en) < kEps)
+    {
+        en = 0.0f;
+    }
+    return en;
+}
+
+// Flow depth on a face between cells 0 and 1 from their new levels e and
+// still-water depths h; false when no water can flow through the face.
+inline bool FlowDepth(float e0, float h0, float e1, float h1, float& d)
+{
+    const float t0 = e0 + h0;
+    const float t1 = e1 + h1;
+    if (t0 > 0.0f && t1 > 0.0f)
+    {
+        d = ((e0 + h0) + h1 + e1) * 0.5f;
+    }
+    else if (h0 + e1 > 0.0f && t1 > 0.0f)
+    {
+        d = h0 + e1;
+    }
+    else if (e0 + h1 > 0.0f && t0 > 0.0f)
+    {
+        d = e0 + h1;
+    }
+    else
+    {
+        return false;
+    }
+    return true;
+}
+
+// Bottom friction factor (Manning) for the speed term sqrt(speedSquared).
+inline float FrictionFactor(float speedSquared, float d, float dt, float n)
+{
+    const float v = std::sqrt(speedSquared);
+    const float numerator = v * (dt * 0.5f * kG * n * n);
+    if (numerator == 0.0f)
+    {
+        return 0.0f; // what the division gives; spares the power in frictionless and still water
+    }
+    return numerator / std::pow(std::max(kEps, d), kFrictionExponent);
+}
+
+// Implicit friction, zeroing and the velocity limit, the last stage of both
+// momentum equations.
+inline float FinishFlux(float a, float f, float d, float velocityLimit)
+{
+    float r = a / (1.0f + f);
+    if (std::fabs(r) < kEps)
+    {
+        r = 0.0f;
+    }
+    const float limit = d * velocityLimit;
+    if (r > limit)
+    {
+        r = limit;
+    }
+    else if (r < -limit)
+    {
+        r = -limit;
+    }
+    return r;
+}
+
+// The Coriolis rotation: + f dt N-bar in the M equation, - f dt M-bar in N's.
+inline float AddCoriolis(float a, double fDtTimesMean)
+{
+    return static_cast<float>(static_cast<double>(a) + fDtTimesMean);
+}
+
+// New M on the face between (x, y) and (x + 1, y); n is the friction coefficient.
+template <class V> inline float MomentumX(const V& v, const Constants& k, const Row& r, int x, int y, float n)
+{
+    const float e0 = v.En(x, y);
+    const float e1 = v.En(x + 1, y);
+    const float h0 = v.H(x, y);
+    float d;
+    if (!FlowDepth(e0, h0, e1, v.H(x + 1, y), d) || d < k.flowDepthLimit)
+    {
+        return 0.0f;
+    }
+    const float m = v.M(x, y);
+    const float nBar = QuadN(v, x, y - 1);
+    const float f = FrictionFactor(nBar * nBar + m * m, d, k.dt, n);
+    float a = (1.0f - f) * m - d * kG * r.dtOverL * (e1 - e0);
+
+    if (!k.linear || h0 < k.depthThreshold)
+    {
+        const float dx = FaceDepthX(v, x, y);
+        if (dx >= kEps)
+        {
+            // Advection along x, upwind by the sign of M.
+            if (m > 0.0f)
+            {
+                float mu = v.M(x - 1, y);
+                float du = FaceDepthX(v, x - 1, y);
+                if (du < kEps || v.T(x - 1, y) < kEps || v.T(x, y) < kEps)
+                {
+                    mu = 0.0f;
+                    du = kEps;
+                }
+                a = a - (m * m / dx - mu * mu / du) * r.dtOverL;
+            }
+            else
+            {
+                float md = v.M(x + 1, y);
+                float dd = FaceDepthX(v, x + 1, y);
+                if (dd < kEps || v.T(x + 1, y) < kEps || v.T(x + 2, y) < kEps)
+                {
+                    md = 0.0f;
+                    dd = kEps;
+                }
+                a = a - (md * md / dd - m * m / dx) * r.dtOverL;
+            }
+            // Advection along y, upwind by the sign of N-bar.
+            if (nBar > 0.0f)
+            {
+                if (v.T(x, y - 2) >= kEps && v.T(x + 1, y - 2) >= kEps && v.T(x, y - 1) >= kEps &&
+                    v.T(x + 1, y - 1) >= kEps)
+                {
+                    const float q = QuadN(v, x, y - 2);
+                    float mu = v.M(x, y - 1);
+                    const float du = FaceDepthX(v, x, y - 1);
+                    if (du < kEps)
+                    {
+                        mu = 0.0f;
+                    }
+                    a = a - (r.c * m * nBar / dx - mu * r.cBelow * q / std::max(kEps, du)) * r.dtOverL;
+                }
+            }
+            else if (v.T(x, y + 1) >= kEps && v.T(x, y) >= kEps && v.T(x + 1, y + 1) >= kEps &&
+                     v.T(x + 1, y) >= kEps)
+            {
+                const float q = QuadN(v, x, y);
+                float md = v.M(x, y + 1);
+                const float dd = FaceDepthX(v, x, y + 1);
+                if (dd < kEps)
+                {
+                    md = 0.0f;
+                }
+                a = a - (md * r.cAbove * q / std::max(kEps, dd) - r.c * m * nBar / dx) * r.dtOverL;
+            }
+        }
+    }
+    if (k.coriolis)
+    {
+        a = AddCoriolis(a, r.fDt * static_cast<double>(nBar));
+    }
+    return FinishFlux(a, f, d, k.velocityLimit);
+}
+
+// New N on the face between (x, y) and (x, y + 1).
+template <class V> inline float MomentumY(const V& v, const Constants& k, const Row& r, int x, int y, float n)
+{
+    const float e0 = v.En(x, y);
+    const float e1 = v.En(x, y + 1);
+    const float h0 = v.H(x, y);
+    float d;
+    if (!FlowDepth(e0, h0, e1, v.H(x, y + 1), d) || d < k.flowDepthLimit)
+    {
+        return 0.0f;
+    }
+    const float nn = v.N(x, y);
+    const float mBar = QuadM(v, x - 1, y);
+    const float f = FrictionFactor(mBar * mBar + nn * nn, d, k.dt, n);
+    float a = (1.0f - f) * nn - d * kG * r.dtOverL * r.c * (e1 - e0);
+
+    if (!k.linear || h0 < k.depthThreshold)
+    {
+        const float dy = FaceDepthY(v, x, y);
+        if (dy >= kEps)
+        {
+            // Advection along y, upwind by the sign of N.
+            if (nn > 0.0f)
+            {
+                float nu = v.N(x, y - 1);
+                float du = FaceDepthY(v, x, y - 1);
+                if (du < kEps || v.T(x, y) < kEps || v.T(x, y - 1) < kEps)
+                {
+                    nu = 0.0f;
+                    du = kEps;
+                }
+                a = a - (r.c * (nn * nn) / dy - r.cBelow * (nu * nu) / du) * r.dtOverL;
+            }
+            else
+            {
+                float nd = v.N(x, y + 1);
+                float dd = FaceDepthY(v, x, y + 1);
+                if (dd < kEps || v.T(x, y + 1) < kEps || v.T(x, y + 2) < kEps)
+                {
+                    nd = 0.0f;
+                    dd = kEps;
+                }
+                a = a - (r.cAbove * (nd * nd) / dd - r.c * (nn * nn) / dy) * r.dtOverL;
+            }
+            // Advection along x, upwind by the sign of M-bar.
+            if (mBar > 0.0f)
+            {
+                if (v.T(x - 2, y) >= kEps && v.T(x - 2, y + 1) >= kEps && v.T(x - 1, y) >= kEps &&
+                    v.T(x - 1, y + 1) >= kEps)
+                {
+                    const float q = QuadM(v, x - 2, y);
+                    float nu = v.N(x - 1, y);
+                    const float du = FaceDepthY(v, x - 1, y);
+                    if (du < kEps)
+                    {
+                        nu = 0.0f;
+                    }
+                    a = a - (mBar * nn / dy - nu * q / std::max(kEps, du)) * r.dtOverL;
+                }
+            }
+            else if (v.T(x, y) >= kEps && v.T(x + 1, y) >= kEps && v.T(x, y + 1) >= kEps &&
+                     v.T(x + 1, y + 1) >= kEps)
+            {
+                const float q = QuadM(v, x, y);
+                float nd = v.N(x + 1, y);
+                const float dd = FaceDepthY(v, x + 1, y);
+                if (dd < kEps)
+                {
+                    nd = 0.0f;
+                }
+                a = a - (nd * q / std::max(kEps, dd) - mBar * nn / dy) * r.dtOverL;
+            }
+        }
+    }
+    if (k.coriolis)
+    {
+        a = AddCoriolis(a, -(r.fDt * static_cast<double>(mBar)));
+    }
+    return FinishFlux(a, f, d, k.velocityLimit);
+}
+} // namespace RuvoScheme

@@ -1,0 +1,251 @@
+#include "RuvoSimulatorCPU.h"
+
+#include "RuvoError.h"
+#include "RuvoGridFiles.h"
+#include "RuvoSaveTasks.h"
+
+#include <omp.h>
+
+#include <utility>
+
+namespace
+{
+void Report(RuvoProgressBarI* progress, const std::string& path)
+{
+    if (progress != nullptr)
+    {
+        progress->SetInitProcessString("Loading " + path + " HDD->CPU");
+    }
+}
+} // namespace
+
+RuvoSimulatorCPU::RuvoSimulatorCPU(std::vector<RuvoDomain>* domains_, std::vector<RuvoFaultInput>* faults_)
+    : domains(domains_), faults(faults_)
+{
+}
+
+RuvoSimulatorCPU::~RuvoSimulatorCPU()
+{
+    // The run thread uses everything below; it goes first.
+    StopRunThread();
+    writer.Stop();
+}
+
+void RuvoSimulatorCPU::WriterSink::Save(RuvoSnapshot snapshot)
+{
+    RuvoRealTimeDisplayI* target = display;
+    writer.Enqueue(
+        [s = std::move(snapshot), target]() mutable
+        {
+            RuvoUtility::SaveGridTask(s.props, std::move(s.values), s.baseName, s.saveType, target,
+                                      s.outputType, s.domainIndex);
+        });
+}
+
+void RuvoSimulatorCPU::SetRealTimeDisplay(RuvoRealTimeDisplayI* realTimeDisplay)
+{
+    display = realTimeDisplay;
+}
+
+int RuvoSimulatorCPU::CheckRun() const
+{
+    if (options.dt == 0.0f)
+    {
+        return Zero_Delta_T;
+    }
+    if (domains->empty())
+    {
+        return No_Bathy_Gauge_Pair;
+    }
+    if (faults->empty() && !options.periodicInputOn)
+    {
+        return No_Source_Input;
+    }
+    // This engine writes grids only; a NetCDF run would write nothing.
+    if (options.saveType == RuvoSaveFileType::NetCDF)
+    {
+        return GPU_No_NetCDF_Output;
+    }
+    return OK;
+}
+
+int RuvoSimulatorCPU::OpenSeries()
+{
+    if (!options.periodicInputOn)
+    {
+        return OK;
+    }
+    if (options.timeEtaFileName.empty())
+    {
+        return No_Series_File;
+    }
+    series = RuvoTimeSeries(options.timeEtaFileName);
+    // A file that cannot be opened only leaves the series without samples;
+    // a malformed one is refused rather than silently ignored.
+    return series.GetStatus() == Corrupted_Grid ? Corrupted_Grid : OK;
+}
+
+int RuvoSimulatorCPU::LoadFriction()
+{
+    if (options.frictionType != RuvoFrictionType::File)
+    {
+        return OK;
+    }
+    if (options.frictionFileName.empty())
+    {
+        return No_Friction_File;
+    }
+    std::vector<float> values;
+    RuvoUtility::RuvoGridProps props;
+    const int read = RuvoUtility::ReadGrid(values, props, options.frictionFileName);
+    if (read != OK)
+    {
+        return read;
+    }
+    const RuvoUtility::RuvoGridProps& outer = domains->front().gridProps;
+    if (props.nx != outer.nx || props.ny != outer.ny || props.nx == 0 || props.ny == 0)
+    {
+        return Friction_Size_Mismatch;
+    }
+    friction = std::make_unique<Ruvo2DArray<float>>(props.nx, props.ny, Wrap, options.frictionConstant);
+    friction->SetData(values);
+    return OK;
+}
+
+int RuvoSimulatorCPU::LoadDomains(RuvoProgressBarI* progress)
+{
+    // Reserved, so that no solver moves while the list is filled.
+    domainSimulators.reserve(domains->size());
+    int result = OK;
+    const RuvoUtility::RuvoGridProps* outer = &domains->front().gridProps;
+    for (std::size_t d = 0; d < domains->size(); ++d)
+    {
+        const RuvoDomain& domain = (*domains)[d];
+        domainSimulators.emplace_back(&domain, &options, friction.get(), outer, sink.get(),
+                                      static_cast<std::uint32_t>(d));
+        Report(progress, domain.bathyPath);
+        const int loaded = domainSimulators.back().Load();
+        if (loaded == Gauges_Out_Of_Bounds)
+        {
+            result = Gauges_Out_Of_Bounds;
+        }
+        else if (loaded != OK)
+        {
+            return loaded;
+        }
+    }
+    return result;
+}
+
+int RuvoSimulatorCPU::LoadSourceGrid(const std::string& path, std::vector<Ruvo2DArray<float>>& into)
+{
+    std::vector<float> values;
+    RuvoUtility::RuvoGridProps props;
+    const int read = RuvoUtility::ReadGrid(values, props, path);
+    if (read != OK)
+    {
+        return read;
+    }
+    const RuvoUtility::RuvoGridProps& outer = domains->front().gridProps;
+    if (props.nx != outer.nx || props.ny != outer.ny || props.nx == 0 || props.ny == 0)
+    {
+        return Source_Size_Mismatch;
+    }
+    into.emplace_back(props.nx, props.ny);
+    into.back().SetData(values);
+    return OK;
+}
+
+int RuvoSimulatorCPU::LoadSources(RuvoProgressBarI* progress)
+{
+    for (const RuvoFaultInput& fault : *faults)
+    {
+        if (const int eta = LoadSourceGrid(fault.eta, sources.eta); eta != OK)
+        {
+            return eta;
+        }
+        const bool hasX = !fault.fluxX.empty();
+        const bool hasY = !fault.fluxY.empty();
+        if (hasX && hasY)
+        {
+            Report(progress, fault.fluxX);
+            if (const int fx = LoadSourceGrid(fault.fluxX, sources.fluxX); fx != OK)
+            {
+                return fx;
+            }
+            Report(progress, fault.fluxY);
+            if (const int fy = LoadSourceGrid(fault.fluxY, sources.fluxY); fy != OK)
+            {
+                return fy;
+            }
+        }
+        else if (hasX != hasY)
+        {
+            return Flux_Mismatch;
+        }
+        else
+        {
+            sources.fluxX.emplace_back(1u, 1u);
+            sources.fluxY.emplace_back(1u, 1u);
+        }
+        sources.times.push_back(fault.time);
+        sources.hasFlux.push_back(hasX && hasY ? 1 : 0);
+    }
+    return OK;
+}
+
+int RuvoSimulatorCPU::Initialize(RuvoProgressBarI* progress)
+{
+    domainSimulators.clear();
+    sources.Clear();
+    if (const int check = CheckRun(); check != OK)
+    {
+        return check;
+    }
+    if (const int opened = OpenSeries(); opened != OK)
+    {
+        return opened;
+    }
+    if (const int frict = LoadFriction(); frict != OK)
+    {
+        return frict;
+    }
+    // The display set before this run's Start.
+    sink = std::make_unique<WriterSink>(writer, display);
+    schedule = RuvoOutputSchedule(options);
+    const int loaded = LoadDomains(progress);
+    if (!RuvoUtility::IsRunnable(loaded))
+    {
+        return loaded;
+    }
+    if (const int src = LoadSources(progress); src != OK)
+    {
+        return src;
+    }
+    // 0 keeps the runtime's default team size.
+    if (options.threads > 0)
+    {
+        omp_set_num_threads(options.threads);
+    }
+    writer.Start();
+    return loaded;
+}
+
+void RuvoSimulatorCPU::Step(unsigned step, unsigned* stride)
+{
+    RuvoStepInput input;
+    input.step = step;
+    if (options.periodicInputOn)
+    {
+        const float t = static_cast<float>(step) * options.dt + options.start * 60.0f;
+        input.sampleApplied = series.Sample(input.sample, t);
+    }
+    RunStepRegion(domainSimulators, sources, options, schedule, input);
+    *stride = 1;
+}
+
+void RuvoSimulatorCPU::Finish()
+{
+    // Every queued snapshot is complete when this returns.
+    writer.Stop();
+}

@@ -1,0 +1,84 @@
+#include "RuvoStepRegion.h"
+
+#include <omp.h>
+
+namespace
+{
+void AddDueSources(std::vector<RuvoDomainSimulator>& domains, const RuvoSourceGrids& sources, float t0,
+                   float t1)
+{
+    for (std::size_t k = 0; k < sources.times.size(); ++k)
+    {
+        const float time = sources.times[k];
+        if (!(t0 <= time && time < t1))
+        {
+            continue;
+        }
+        const bool flux = sources.hasFlux[k] != 0;
+        for (RuvoDomainSimulator& d : domains)
+        {
+            d.AddSource(sources.eta[k], flux ? &sources.fluxX[k] : nullptr,
+                        flux ? &sources.fluxY[k] : nullptr);
+        }
+    }
+}
+
+void WriteSnapshots(std::vector<RuvoDomainSimulator>& domains, const RuvoOutputSchedule& schedule,
+                    unsigned step)
+{
+    for (RuvoDomainSimulator& d : domains)
+    {
+        // The single's barrier also waits for every thread's last momentum rows.
+#pragma omp single
+        d.Output().Plan(step, schedule);
+        d.ComputeOutput();
+#pragma omp single nowait
+        d.Output().Dispatch(step, schedule);
+    }
+}
+} // namespace
+
+void RunStepRegion(std::vector<RuvoDomainSimulator>& domains, const RuvoSourceGrids& sources,
+                   const RuvoSimulationOptions& options, const RuvoOutputSchedule& schedule,
+                   const RuvoStepInput& input)
+{
+    const float start = options.start * 60.0f;
+    const float t0 = static_cast<float>(input.step) * options.dt + start;
+    const float t1 = static_cast<float>(input.step + 1) * options.dt + start;
+    const bool output = schedule.AnyDue(input.step);
+
+#pragma omp parallel
+    {
+        AddDueSources(domains, sources, t0, t1);
+        if (input.sampleApplied && !domains.empty())
+        {
+#pragma omp barrier
+            domains.front().ApplySerie(input.sample);
+        }
+#pragma omp barrier
+        // Only fluxes pass, and only from parent to child; a domain's edges
+        // are complete before it serves as a parent.
+        for (std::size_t d = 1; d < domains.size(); ++d)
+        {
+            domains[d].MomentumTopDown(domains[d - 1]);
+#pragma omp barrier
+        }
+        for (RuvoDomainSimulator& d : domains)
+        {
+            d.ApplyMassAndMomentum();
+        }
+#pragma omp barrier
+        for (RuvoDomainSimulator& d : domains)
+        {
+            d.ApplyMomentumSeams();
+        }
+        if (output)
+        {
+            WriteSnapshots(domains, schedule, input.step);
+        }
+    }
+    for (RuvoDomainSimulator& d : domains)
+    {
+        d.SwapStates();
+    }
+}
