@@ -32,7 +32,9 @@ public:
     // the thread. Does nothing without a thread; never call it from a task.
     void Stop();
 
-    // Queues f(args...) with copies of the arguments. Tasks queued while no
+    // Queues f(args...) with copies of the arguments (moved from an rvalue),
+    // which the call then receives as rvalues: f takes them by value, by
+    // const reference or by rvalue reference. Tasks queued while no
     // thread runs wait for the next Start. A task that throws is reported on
     // standard error and its exception kept in the future; the worker goes on.
     template <typename F, typename... Args> std::future<void> Enqueue(F&& f, Args&&... args);
@@ -57,7 +59,9 @@ template <typename F, typename... Args> std::future<void> KxWorker::Enqueue(F&& 
     {
         try
         {
-            std::apply(fn, bound);
+            // A task runs once, so its bound copies are moved into the call:
+            // a snapshot grid is not copied a second time.
+            std::apply(fn, std::move(bound));
         }
         catch (const std::exception& error)
         {

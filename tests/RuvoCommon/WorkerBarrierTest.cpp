@@ -81,7 +81,7 @@ TEST(KxWorkerTest, BindsCopiesOfArgumentsAndAcceptsMoveOnlyData)
     worker.Enqueue([&seen](const std::string& text) { seen = text; }, name);
     name = "after";
     auto owned = std::make_unique<int>(42);
-    worker.Enqueue([&seenValue](std::unique_ptr<int>& value) { seenValue = *value; }, std::move(owned));
+    worker.Enqueue([&seenValue](std::unique_ptr<int> value) { seenValue = *value; }, std::move(owned));
     // The engines queue their workers' member functions with the object.
     struct Counter
     {
@@ -95,6 +95,46 @@ TEST(KxWorkerTest, BindsCopiesOfArgumentsAndAcceptsMoveOnlyData)
     EXPECT_EQ(seen, "before");
     EXPECT_EQ(seenValue, 42);
     EXPECT_EQ(counter.total, 5);
+}
+
+// Counts its copies and moves, as a stand-in for a snapshot grid.
+struct CountedGrid
+{
+    struct Counts
+    {
+        int copies = 0;
+        int moves = 0;
+    };
+
+    explicit CountedGrid(Counts& c) : counts(&c) {}
+    CountedGrid(const CountedGrid& other) : counts(other.counts) { ++counts->copies; }
+    CountedGrid(CountedGrid&& other) noexcept : counts(other.counts) { ++counts->moves; }
+    CountedGrid& operator=(const CountedGrid&) = delete;
+    CountedGrid& operator=(CountedGrid&&) = delete;
+
+    Counts* counts;
+};
+
+TEST(KxWorkerTest, BoundArgumentsAreMovedIntoTheCall)
+{
+    // Written by the task on the worker's thread, read after Stop has joined it.
+    CountedGrid::Counts movedIn;
+    CountedGrid::Counts copiedIn;
+    int calls = 0;
+    auto takeByValue = [&calls](CountedGrid grid) { calls += grid.counts != nullptr ? 1 : 0; };
+
+    KxWorker worker;
+    CountedGrid moved(movedIn);
+    worker.Enqueue(takeByValue, std::move(moved));
+    const CountedGrid kept(copiedIn);
+    worker.Enqueue(takeByValue, kept);
+    worker.Start();
+    CallWithin("Stop", [&] { worker.Stop(); });
+
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(movedIn.copies, 0) << "a moved-in argument was copied";
+    EXPECT_EQ(copiedIn.copies, 1) << "an lvalue argument is copied once, when it is bound, and only then";
+    EXPECT_GT(movedIn.moves, 0);
 }
 
 TEST(KxWorkerTest, MisuseIsHarmless)
