@@ -36,7 +36,8 @@ protected:
         OutputTempDir::SetUp();
         record = MakeRecord(3, 2, folder, 10.0, 12.0, 40.0, 41.0);
         // Cell [i][j] holds 10 j + i, so the buffer order shows in the values.
-        Fill(record.eta[RuvoMorvikDomain::kCur], 3, 2, [](int i, int j) { return static_cast<float>(10 * j + i); });
+        Fill(record.eta[RuvoMorvikDomain::kCur], 3, 2,
+             [](int i, int j) { return static_cast<float>(10 * j + i); });
         Fill(record.depth, 3, 2, [](int i, int) { return i == 1 ? -2.0f : 5.0f; });
     }
 
@@ -150,13 +151,15 @@ TEST_F(FieldGridTest, EndOfRunGridsTakeTheirCodesNameInEveryFormat)
 TEST_F(FieldGridTest, LandCodesKeepOnlyLandAndTheDryBorderMarksSeaFloorReached)
 {
     // Column 1 is land (depth -2), columns 2 and 3 sea (depth 5).
-    Fill(record.etaMin, 3, 2, [](int i, int j) {
-        if (i == 1)
-        {
-            return -2.0f; // land: never marked
-        }
-        return j == 1 ? (i == 2 ? -4.9995f : -4.9f) : -5.0f;
-    });
+    Fill(record.etaMin, 3, 2,
+         [](int i, int j)
+         {
+             if (i == 1)
+             {
+                 return -2.0f; // land: never marked
+             }
+             return j == 1 ? (i == 2 ? -4.9995f : -4.9f) : -5.0f;
+         });
     const auto land = FillFieldValues(record, record.eta[0], RuvoMorvikField::CurMaxLand, 3);
     EXPECT_EQ(land.values, (std::vector<float>{11, 0, 0, 21, 0, 0}));
     EXPECT_EQ(land.minimum, 0.0);

@@ -88,10 +88,10 @@ inline RuvoMorvikDomain MakeRecord(int nx, int ny, const std::string& folder, do
     d.yMin = yMin;
     d.yMax = yMax;
     d.bathyFolder = folder;
-    const bool ok = RuvoMorvikGrid::AllocateAll(
-        {&d.depth, &d.eta[0], &d.eta[1], &d.fluxM[0], &d.fluxM[1], &d.fluxN[0], &d.fluxN[1], &d.depthM,
-         &d.depthN, &d.rouse, &d.totalDepth[0], &d.totalDepth[1], &d.etaMax, &d.etaMin},
-        nx, ny, 1);
+    const bool ok = RuvoMorvikGrid::AllocateAll({&d.depth, &d.eta[0], &d.eta[1], &d.fluxM[0], &d.fluxM[1],
+                                                 &d.fluxN[0], &d.fluxN[1], &d.depthM, &d.depthN, &d.rouse,
+                                                 &d.totalDepth[0], &d.totalDepth[1], &d.etaMax, &d.etaMin},
+                                                nx, ny, 1);
     EXPECT_TRUE(ok);
     return d;
 }

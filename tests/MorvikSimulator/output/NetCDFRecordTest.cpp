@@ -19,7 +19,8 @@ protected:
     // A 3 x 2 grid over lon 10..12, lat 40..41: row 0 (lat 40) is 1, 2, 3.
     bool WriteSmall(const std::string& path, double time, int record, float offset = 0.0f)
     {
-        const std::vector<float> data = {1 + offset, 2 + offset, 3 + offset, 4 + offset, 5 + offset, 6 + offset};
+        const std::vector<float> data = {1 + offset, 2 + offset, 3 + offset,
+                                         4 + offset, 5 + offset, 6 + offset};
         return WriteNetCDFRecord(data.data(), path, time, 10.0, 12.0, 40.0, 41.0, 3, 2, record);
     }
 
@@ -134,8 +135,9 @@ TEST_F(NetCDFRecordTest, AppendingToAFileThatCannotTakeTheRecordIsReportedAndWri
     ASSERT_TRUE(WriteSmall(Path("wide.nc"), 0.0, 0));
     const std::vector<float> wide(8, 1.0f);
     ASSERT_TRUE(WriteNetCDFRecord(wide.data(), Path("wide.nc"), 0.0, 0, 3, 0, 1, 4, 2, 0));
-    const std::string noHA = MakeFromCDL("noha", "netcdf noha { dimensions: TIME = UNLIMITED ; LON = 3 ; LAT = 2 ;"
-                                                 " variables: double TIME(TIME) ; }");
+    const std::string noHA =
+        MakeFromCDL("noha", "netcdf noha { dimensions: TIME = UNLIMITED ; LON = 3 ; LAT = 2 ;"
+                            " variables: double TIME(TIME) ; }");
     struct Case
     {
         const char* label;

@@ -11,7 +11,8 @@ using RuvoMorvik::IsGaugeRowDue;
 using RuvoMorvik::IsOutputDue;
 
 // Steps of a run with a constant stride at which an output is due.
-std::vector<std::uint64_t> DueSteps(float dt, float interval, std::uint64_t lastStep, std::uint64_t stride = 1)
+std::vector<std::uint64_t> DueSteps(float dt, float interval, std::uint64_t lastStep,
+                                    std::uint64_t stride = 1)
 {
     std::vector<std::uint64_t> steps;
     std::uint64_t previous = 0;
@@ -83,7 +84,8 @@ TEST(OutputScheduleTest, NothingIsDueAtTheFirstStepOrWithoutAPositiveInterval)
 
 TEST(OutputScheduleTest, GaugeRowsComeEveryIntervalFromStepZeroAndNeverWithIntervalZero)
 {
-    auto rows = [](std::uint32_t interval, std::uint64_t stride, std::uint64_t last) {
+    auto rows = [](std::uint32_t interval, std::uint64_t stride, std::uint64_t last)
+    {
         std::vector<std::uint64_t> steps;
         std::uint64_t previous = 0;
         for (std::uint64_t step = 0; step <= last; step += stride)

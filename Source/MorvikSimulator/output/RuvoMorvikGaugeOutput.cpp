@@ -1,0 +1,349 @@
+#include "RuvoMorvikGaugeOutput.h"
+
+#include "RuvoMorvikOutputText.h"
+#include "RuvoMorvikSnapshots.h"
+#include "RuvoPaths.h"
+
+#include <cmath>
+#include <cstddef>
+#include <fstream>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace RuvoMorvik
+{
+namespace
+{
+enum class GaugeQuantity
+{
+    Eta,
+    VelocityY,
+    VelocityX,
+    Current,
+    Froude2,
+    Froude,
+    FluxM,
+    FluxN,
+    FluxAngle,
+    FluxMagnitude,
+    MomentumFlux,
+    FlowDepth,
+    Rouse,
+};
+
+struct HistoryFile
+{
+    const char* name;
+    GaugeQuantity quantity;
+    int timeDecimals;
+    int valueDecimals;
+    int firstWidth;
+    int otherWidth;
+};
+
+// The three MN names have a hyphen after "HISTORIES"; tools that read these
+// files know them by exactly these names and columns.
+constexpr HistoryFile kHistories[] = {
+    {"OUT-TIME-HISTORIES_ETA.dat", GaugeQuantity::Eta, 5, 4, 14, 12},
+    {"OUT-TIME-HISTORIES_V.dat", GaugeQuantity::VelocityY, 5, 4, 10, 10},
+    {"OUT-TIME-HISTORIES_U.dat", GaugeQuantity::VelocityX, 4, 4, 10, 10},
+    {"OUT-TIME-HISTORIES_CUR.dat", GaugeQuantity::Current, 4, 5, 12, 12},
+    {"OUT-TIME-HISTORIES_FR2.dat", GaugeQuantity::Froude2, 4, 4, 12, 12},
+    {"OUT-TIME-HISTORIES_FR.dat", GaugeQuantity::Froude, 4, 4, 12, 10},
+    {"OUT-TIME-HISTORIES_M.dat", GaugeQuantity::FluxM, 4, 4, 12, 12},
+    {"OUT-TIME-HISTORIES_N.dat", GaugeQuantity::FluxN, 4, 4, 12, 12},
+    {"OUT-TIME-HISTORIES-MN-FLUX-ANGLE.dat", GaugeQuantity::FluxAngle, 4, 4, 12, 12},
+    {"OUT-TIME-HISTORIES-MN-FLUX.dat", GaugeQuantity::FluxMagnitude, 4, 4, 12, 12},
+    {"OUT-TIME-HISTORIES-MN_Momentum_Flux.dat", GaugeQuantity::MomentumFlux, 4, 4, 12, 12},
+    {"OUT-TIME-HISTORIES_FLOW-DEPTH.dat", GaugeQuantity::FlowDepth, 4, 4, 12, 12},
+    {"OUT-TIME-HISTORIES_ROUSE.dat", GaugeQuantity::Rouse, 4, 4, 12, 12},
+};
+
+constexpr float kWetFaceDepth = 0.00001f;
+constexpr float kWetFaceDepthV = 0.0001f;
+constexpr double kHistoryGravity = 9.8;
+constexpr double kFlowThreshold = 0.0001;
+
+struct GaugeState
+{
+    float eta, m, n, dM, dN, rouse, flowDepth;
+};
+
+GaugeState StateAt(const RuvoMorvikDomain& d, int i, int j)
+{
+    constexpr int next = RuvoMorvikDomain::kNext;
+    return {d.eta[next][i][j],
+            d.fluxM[next][i][j],
+            d.fluxN[next][i][j],
+            d.depthM[i][j],
+            d.depthN[i][j],
+            d.rouse[i][j],
+            d.totalDepth[RuvoMorvikDomain::kCur][i][j]};
+}
+
+double Froude2(const GaugeState& s)
+{
+    const float u = s.m / s.dM;
+    const float v = s.n / s.dN;
+    // The flow depth of the gauge is the mean of its two face depths.
+    return (u * u + v * v) / ((s.dM + s.dN) * kHistoryGravity * 0.5);
+}
+
+double GaugeValue(GaugeQuantity q, const GaugeState& s)
+{
+    const bool wet = s.dM > kWetFaceDepth && s.dN > kWetFaceDepth;
+    switch (q)
+    {
+    case GaugeQuantity::Eta:
+        return s.eta;
+    case GaugeQuantity::VelocityY:
+        return s.dN > kWetFaceDepthV ? s.n / s.dN : 0.0f;
+    case GaugeQuantity::VelocityX:
+        return s.dM > kWetFaceDepth ? s.m / s.dM : 0.0f;
+    case GaugeQuantity::Current:
+    {
+        if (!wet)
+        {
+            return 0.0;
+        }
+        const float u = s.m / s.dM;
+        const float v = s.n / s.dN;
+        return std::sqrt(u * u + v * v);
+    }
+    case GaugeQuantity::Froude2:
+        return wet ? Froude2(s) : 0.0;
+    case GaugeQuantity::Froude:
+        return wet ? std::sqrt(Froude2(s)) : 0.0;
+    case GaugeQuantity::FluxM:
+        return s.m;
+    case GaugeQuantity::FluxN:
+        return s.n;
+    case GaugeQuantity::FluxAngle:
+        return FlowDirection(s.m, s.n, kFlowThreshold);
+    case GaugeQuantity::FluxMagnitude:
+        return std::sqrt(s.m * s.m + s.n * s.n);
+    case GaugeQuantity::MomentumFlux:
+    {
+        // A dry face has no momentum flux; dividing by its zero depth would
+        // put an infinity into the history.
+        if (!wet)
+        {
+            return 0.0;
+        }
+        const double m2 = static_cast<double>(s.m) * s.m;
+        const double n2 = static_cast<double>(s.n) * s.n;
+        const double dM = s.dM;
+        const double dN = s.dN;
+        return std::sqrt(n2 * n2 / (dN * dN) + m2 * m2 / (dM * dM));
+    }
+    case GaugeQuantity::FlowDepth:
+        return s.flowDepth;
+    case GaugeQuantity::Rouse:
+        return s.rouse;
+    }
+    return 0.0;
+}
+
+std::string HistoryRow(const HistoryFile& h, const RuvoMorvikDomain& d, double t)
+{
+    std::string row;
+    if (d.gaugeCount != 0)
+    {
+        AppendFixed(row, t / 60.0, h.timeDecimals);
+        for (int k = 0; k < d.gaugeCount; ++k)
+        {
+            const auto index = static_cast<std::size_t>(k);
+            const GaugeState s = StateAt(d, d.gaugeI[index], d.gaugeJ[index]);
+            AppendFixedWidth(row, GaugeValue(h.quantity, s), h.valueDecimals,
+                             k == 0 ? h.firstWidth : h.otherWidth);
+        }
+    }
+    row += '\n';
+    return row;
+}
+
+// ---------------------------------------------------------------------------
+// Result summary.
+
+struct History
+{
+    std::vector<std::string> columns; // "Time", then "name_depth" per gauge
+    std::vector<std::vector<float>> rows;
+};
+
+std::vector<std::string> SplitAtBlanks(const std::string& line)
+{
+    std::vector<std::string> items;
+    std::string item;
+    for (const char c : line)
+    {
+        if (c == ' ' || c == '\t' || c == '\r')
+        {
+            if (!item.empty())
+            {
+                items.push_back(std::move(item));
+                item.clear();
+            }
+        }
+        else
+        {
+            item += c;
+        }
+    }
+    if (!item.empty())
+    {
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+bool ReadHistory(const std::string& path, History& history)
+{
+    std::ifstream in(RuvoUtility::OsPath(path));
+    if (!in)
+    {
+        return false;
+    }
+    in.imbue(std::locale::classic());
+    std::string header;
+    std::getline(in, header);
+    history.columns = SplitAtBlanks(header);
+    const std::size_t width = history.columns.size();
+    if (width == 0)
+    {
+        return true;
+    }
+    std::vector<float> row;
+    float v = 0.0f;
+    while (in >> v)
+    {
+        row.push_back(v);
+        if (row.size() == width)
+        {
+            history.rows.push_back(std::move(row));
+            row.clear();
+        }
+    }
+    return true;
+}
+
+bool ReadGaugePositions(const std::string& path, std::vector<std::pair<float, float>>& positions)
+{
+    std::ifstream in(RuvoUtility::OsPath(path));
+    if (!in)
+    {
+        return false;
+    }
+    in.imbue(std::locale::classic());
+    std::string name;
+    while (in >> name)
+    {
+        float x = 0.0f;
+        float y = 0.0f;
+        if (in >> x >> y)
+        {
+            positions.emplace_back(x, y);
+        }
+    }
+    return true;
+}
+
+struct GaugeResult
+{
+    float arrival = 0.0f;
+    float maxTime = 0.0f;
+    float maximum = 0.0f;
+    float minimum = 0.0f;
+};
+
+GaugeResult ScanColumn(const History& h, std::size_t column)
+{
+    GaugeResult r;
+    bool arrived = false;
+    for (const std::vector<float>& row : h.rows)
+    {
+        const float v = row[column];
+        if (!arrived && v != 0.0f)
+        {
+            arrived = true;
+            r.arrival = row[0];
+        }
+        if (v > r.maximum)
+        {
+            r.maximum = v;
+            r.maxTime = row[0];
+        }
+        if (v < r.minimum)
+        {
+            r.minimum = v;
+        }
+    }
+    return r;
+}
+
+std::string SummaryText(const History& h, const std::vector<std::pair<float, float>>& positions)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << "Name of gauge pt.\tDepth of gauge pt.(m)\tXCoord\tYCoord\tArrival time of initial wave (min)\t"
+           "Arrival time of max.wave (min)\tMaximum (+)ve amp.(m)\tMaximum (-)ve amp.(m)\n";
+    for (std::size_t i = 1; i < h.columns.size(); ++i)
+    {
+        const std::string& item = h.columns[i];
+        const std::size_t cut = item.find('_');
+        out << item.substr(0, cut) << '\t'
+            << (cut == std::string::npos ? std::string() : item.substr(cut + 1)) << '\t';
+        // A list that lost points since the run began has no position for
+        // the last gauges: their fields stay empty, their results are kept.
+        if (i - 1 < positions.size())
+        {
+            out << positions[i - 1].first << '\t' << positions[i - 1].second << '\t';
+        }
+        else
+        {
+            out << "\t\t";
+        }
+        const GaugeResult r = ScanColumn(h, i);
+        out << r.arrival << '\t' << r.maxTime << '\t' << r.maximum << '\t' << r.minimum << '\n';
+    }
+    return out.str();
+}
+} // namespace
+
+bool WriteGaugeHistories(const RuvoSimulationOptions& options, const RuvoMorvikDomain& domain, double t)
+{
+    bool ok = true;
+    for (const HistoryFile& h : kHistories)
+    {
+        if (h.quantity == GaugeQuantity::Rouse && !options.sedimentAnalysisOn)
+        {
+            continue;
+        }
+        ok = WriteWholeFile(domain.bathyFolder + h.name, HistoryRow(h, domain, t), true) && ok;
+    }
+    return ok;
+}
+
+int WriteGaugeResults(const std::string& gaugePath, const std::string& historyPath,
+                      const std::string& resultPath)
+{
+    if (gaugePath.empty())
+    {
+        return 0;
+    }
+    History history;
+    if (!ReadHistory(historyPath, history))
+    {
+        return -2;
+    }
+    std::vector<std::pair<float, float>> positions;
+    if (!ReadGaugePositions(gaugePath, positions))
+    {
+        return -3;
+    }
+    return WriteWholeFile(resultPath, SummaryText(history, positions), false) ? 0 : -3;
+}
+} // namespace RuvoMorvik

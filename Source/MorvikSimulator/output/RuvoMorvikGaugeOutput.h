@@ -1,0 +1,28 @@
+#pragma once
+
+#include "RuvoMorvikDomain.h"
+#include "RuvoSimulationOptions.h"
+
+#include <string>
+
+namespace RuvoMorvik
+{
+// Appends one row at time t (seconds) to each gauge history file of the
+// record in its bathyFolder: the time in minutes, then one fixed-width value
+// per accepted gauge, from the next-level water level and fluxes, the face
+// depths, the Rouse numbers and the current total depth. The Rouse history
+// only with options.sedimentAnalysisOn. A record without gauges appends an
+// empty line to each file. A file that cannot be written is reported on
+// standard error and skipped; the result is true when every row was written.
+bool WriteGaugeHistories(const RuvoSimulationOptions& options, const RuvoMorvikDomain& domain, double t);
+
+// Reads the water-level history back and writes the result summary: per
+// gauge its name and depth (from the history's header), its x and y (from
+// the gauge list), the arrival time, the time of the highest level, the
+// highest and the lowest level. 0 (also when gaugePath is empty: nothing is
+// written), -2 when the history cannot be read, -3 when the gauge list or
+// the summary cannot be opened or the summary not written (reported on
+// standard error).
+int WriteGaugeResults(const std::string& gaugePath, const std::string& historyPath,
+                      const std::string& resultPath);
+} // namespace RuvoMorvik
