@@ -118,6 +118,19 @@ TEST(GaugeRead, RejectsCoordinatesThatAreNotFiniteNumbers)
     }
 }
 
+TEST(GaugeRead, ReadsEveryFormOfANumber)
+{
+    for (const char* coordinate : {"+11", "1.1e1", "11.", "1.1E+01", "0011"})
+    {
+        SCOPED_TRACE(coordinate);
+        const std::string path =
+            WriteTempFile("gauge_number_form.txt", std::string("G1 ") + coordinate + " +21\n");
+        RuvoGauge gauges;
+        EXPECT_EQ(RuvoUtility::ReadGauges(gauges, MakeGrid(), path), OK);
+        EXPECT_EQ(gauges.positions, (std::vector<std::pair<double, double>>{{11.0, 21.0}}));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Time series
 
@@ -222,6 +235,16 @@ TEST(TimeSeries, AcceptsCrLfLinesAndTrailingBlankLines)
     EXPECT_FALSE(blank.Sample(s, 10.0f));
 }
 
+TEST(TimeSeries, ReadsSignedValuesAndValuesBelowTheFloatRange)
+{
+    // A tail written in double precision holds values no float can hold.
+    RuvoTimeSeries series(WriteTempFile("series_forms.txt", "0 0 +0 -0\n+10 +1 2e0 1e-50\n"));
+    ASSERT_EQ(series.GetStatus(), OK);
+    RuvoSeriesSample s;
+    ASSERT_TRUE(series.Sample(s, 5.0f));
+    ExpectValues(s, 0.5f, 1.0f, 0.0f);
+}
+
 struct BadSeriesCase
 {
     const char* name;
@@ -238,6 +261,9 @@ TEST(TimeSeries, BrokenFilesAreReportedAtLoadAndGiveNoSample)
         {"five numbers", WriteTempFile("series_five.txt", "0 0 0 0\n10 1 2 3 4\n"), Corrupted_Grid},
         {"number glued to text", WriteTempFile("series_glued.txt", "0 0 0 0\n10 1 2 3x\n"), Corrupted_Grid},
         {"nan value", WriteTempFile("series_nan.txt", "0 0 0 0\n10 nan 2 3\n"), Corrupted_Grid},
+        {"value above the float range", WriteTempFile("series_huge.txt", "0 0 0 0\n10 1e39 2 3\n"),
+         Corrupted_Grid},
+        {"two signs", WriteTempFile("series_signs.txt", "0 0 0 0\n10 +-1 2 3\n"), Corrupted_Grid},
     };
     for (const BadSeriesCase& c : cases)
     {
