@@ -54,6 +54,11 @@ int ReadGauges(RuvoGauge& gauges, const RuvoGridProps& props, const std::string&
         inside.names.push_back(name);
         inside.positions.emplace_back(x, y);
     }
+    // A read error (a folder opens here, but cannot be read) is no empty list.
+    if (file.bad())
+    {
+        return File_Not_Open;
+    }
 
     gauges.names.insert(gauges.names.end(), inside.names.begin(), inside.names.end());
     gauges.positions.insert(gauges.positions.end(), inside.positions.begin(), inside.positions.end());

@@ -21,7 +21,7 @@ namespace RuvoUtility
 // blanks, x, y) and appends its points that lie in the grid to gauges. The
 // grid's bounds are inclusive and may be stored in either order.
 //   0   every point was read and lies in the grid;
-//   2   the file cannot be opened, gauges unchanged;
+//   2   the file cannot be opened or read, gauges unchanged;
 //   22  some points lie outside the grid: they are left out, every other
 //       point is appended;
 //   24  an x or y that is not a number, or a name without its x and y:

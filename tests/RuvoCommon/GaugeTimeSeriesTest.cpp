@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <utility>
@@ -116,6 +117,21 @@ TEST(GaugeRead, RejectsCoordinatesThatAreNotFiniteNumbers)
         EXPECT_EQ(RuvoUtility::ReadGauges(gauges, MakeGrid(), path), Corrupted_Grid);
         EXPECT_TRUE(gauges.names.empty());
     }
+}
+
+// A folder opens on this platform, but nothing can be read from it.
+std::string MakeFolder(const std::string& name)
+{
+    const std::string path = InputsTest::TempFolder() + name;
+    std::filesystem::create_directory(path);
+    return path;
+}
+
+TEST(GaugeRead, FolderIsAFileThatCannotBeOpened)
+{
+    RuvoGauge gauges;
+    EXPECT_EQ(RuvoUtility::ReadGauges(gauges, MakeGrid(), MakeFolder("gauge_folder.txt")), File_Not_Open);
+    EXPECT_TRUE(gauges.names.empty());
 }
 
 TEST(GaugeRead, ReadsEveryFormOfANumber)
@@ -256,6 +272,7 @@ TEST(TimeSeries, BrokenFilesAreReportedAtLoadAndGiveNoSample)
 {
     const std::vector<BadSeriesCase> cases = {
         {"missing", InputPath("no_such_series.txt"), File_Not_Open},
+        {"folder", MakeFolder("series_folder.txt"), File_Not_Open},
         {"text first line", InputPath("series_text_first.txt"), Corrupted_Grid},
         {"three numbers later on", InputPath("series_bad_line.txt"), Corrupted_Grid},
         {"five numbers", WriteTempFile("series_five.txt", "0 0 0 0\n10 1 2 3 4\n"), Corrupted_Grid},
