@@ -4,6 +4,7 @@
 #include "RuvoGridFiles.h"
 #include "RuvoGridProps.h"
 #include "RuvoMorvikNetCDF.h"
+#include "RuvoMorvikOutputSchedule.h"
 #include "RuvoMorvikOutputText.h"
 
 #include <algorithm>
@@ -134,7 +135,7 @@ bool WriteGridFile(const RuvoSimulationOptions& options, const RuvoMorvikDomain&
 std::string TimeName(double t)
 {
     char digits[32];
-    std::snprintf(digits, sizeof digits, "t%06d", static_cast<int>(t));
+    std::snprintf(digits, sizeof digits, "t%06d", WholeSeconds(t));
     return digits;
 }
 } // namespace

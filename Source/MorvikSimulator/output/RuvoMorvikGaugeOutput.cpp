@@ -4,6 +4,7 @@
 #include "RuvoMorvikSnapshots.h"
 #include "RuvoPaths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <fstream>
@@ -153,10 +154,11 @@ std::string HistoryRow(const HistoryFile& h, const RuvoMorvikDomain& d, double t
     if (d.gaugeCount != 0)
     {
         AppendFixed(row, t / 60.0, h.timeDecimals);
-        for (int k = 0; k < d.gaugeCount; ++k)
+        const std::size_t count =
+            std::min({static_cast<std::size_t>(d.gaugeCount), d.gaugeI.size(), d.gaugeJ.size()});
+        for (std::size_t k = 0; k < count; ++k)
         {
-            const auto index = static_cast<std::size_t>(k);
-            const GaugeState s = StateAt(d, d.gaugeI[index], d.gaugeJ[index]);
+            const GaugeState s = StateAt(d, d.gaugeI[k], d.gaugeJ[k]);
             AppendFixedWidth(row, GaugeValue(h.quantity, s), h.valueDecimals,
                              k == 0 ? h.firstWidth : h.otherWidth);
         }

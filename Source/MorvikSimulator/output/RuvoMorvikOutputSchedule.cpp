@@ -29,6 +29,12 @@ std::uint64_t DueTimesReached(std::uint64_t step, float dt, float interval)
     return static_cast<std::uint64_t>(std::min(count, kMaxCount));
 }
 
+int WholeSeconds(double t)
+{
+    const double slack = t > 0.0 ? t * kRelativeSlack : 0.0;
+    return static_cast<int>(std::floor(t + slack));
+}
+
 bool IsOutputDue(std::uint64_t previousStep, std::uint64_t step, float dt, float interval)
 {
     if (step <= previousStep)

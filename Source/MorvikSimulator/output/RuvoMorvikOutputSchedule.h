@@ -22,6 +22,10 @@ std::uint64_t DueTimesReached(std::uint64_t step, float dt, float interval);
 // 0, never for an interval or step length that is not positive.
 bool IsOutputDue(std::uint64_t previousStep, std::uint64_t step, float dt, float interval);
 
+// Whole seconds of a step time, for file names: a time within float
+// rounding below a whole second (59.999996 for 60) counts as that second.
+int WholeSeconds(double t);
+
 // True when the gauge histories get a row at `step`: every step number that
 // is a multiple of gaugeInterval, step 0 included, or the first step past
 // one that a stride jumped over. A gaugeInterval of 0 means no rows.

@@ -1,6 +1,7 @@
 #include "RuvoMorvikSnapshots.h"
 
 #include "RuvoMorvikNetCDF.h"
+#include "RuvoMorvikOutputSchedule.h"
 #include "RuvoMorvikOutputText.h"
 
 #include <algorithm>
@@ -342,7 +343,7 @@ bool WriteSnapshots(const RuvoSimulationOptions& options, const RuvoMorvikDomain
             files.push_back(&f);
         }
     }
-    const int seconds = static_cast<int>(t);
+    const int seconds = WholeSeconds(t);
     switch (options.saveType)
     {
     case RuvoSaveFileType::NetCDF:

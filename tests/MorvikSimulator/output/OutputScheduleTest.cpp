@@ -82,6 +82,23 @@ TEST(OutputScheduleTest, NothingIsDueAtTheFirstStepOrWithoutAPositiveInterval)
     EXPECT_FALSE(IsOutputDue(10, 10, 1.0f, 10.0f));
 }
 
+TEST(OutputScheduleTest, FileNamesTakeTheWholeSecondThatAStepTimeStandsFor)
+{
+    struct Case
+    {
+        double t;
+        int seconds;
+    };
+    const Case cases[] = {
+        {0.0, 0},        {60.7, 60},        {59.9, 59},       {59.999996, 60},
+        {0.99999994, 1}, {3599.9998, 3600}, {86399.5, 86399},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(RuvoMorvik::WholeSeconds(c.t), c.seconds) << c.t;
+    }
+}
+
 TEST(OutputScheduleTest, GaugeRowsComeEveryIntervalFromStepZeroAndNeverWithIntervalZero)
 {
     auto rows = [](std::uint32_t interval, std::uint64_t stride, std::uint64_t last)
