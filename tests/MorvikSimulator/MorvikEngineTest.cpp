@@ -93,7 +93,7 @@ protected:
                                              [](int i, int j) { return i == 4 && j == 4 ? 1.0 : 0.0; })),
              "", "", 0.0f});
         options = RuvoUtility::MakeDefaultOptions();
-        options.threads = 2;
+        options.threads = 1;
         options.dt = 1.0f;
         options.start = 0.0f;
         options.end = 0.05f; // 3 steps
