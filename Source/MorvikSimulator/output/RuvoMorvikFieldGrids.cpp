@@ -7,6 +7,8 @@
 #include "RuvoMorvikOutputSchedule.h"
 #include "RuvoMorvikOutputText.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -132,6 +134,14 @@ bool WriteGridFile(const RuvoSimulationOptions& options, const RuvoMorvikDomain&
     return true;
 }
 
+// The engine's team size: the run option, 0 for the OpenMP default. Kept
+// here so that this library needs only the engine's headers, and the engine
+// can link it.
+int TeamOf(int threads)
+{
+    return threads > 0 ? threads : omp_get_max_threads();
+}
+
 std::string TimeName(double t)
 {
     char digits[32];
@@ -158,8 +168,8 @@ RuvoMorvikFieldValues FillFieldValues(const RuvoMorvikDomain& domain, const Ruvo
     float* out = f.values.data();
     double maximum = std::numeric_limits<double>::lowest();
     double minimum = std::numeric_limits<double>::max();
-#pragma omp parallel for num_threads(RuvoMorvik::TeamSize(threads)) schedule(static) reduction(max           \
-                                                                                               : maximum)    \
+#pragma omp parallel for num_threads(TeamOf(threads)) schedule(static) reduction(max                         \
+                                                                                 : maximum)                  \
     reduction(min                                                                                            \
               : minimum)
     for (int j = 1; j <= ny; ++j)

@@ -138,6 +138,10 @@ TEST_F(NetCDFRecordTest, AppendingToAFileThatCannotTakeTheRecordIsReportedAndWri
     const std::string noHA =
         MakeFromCDL("noha", "netcdf noha { dimensions: TIME = UNLIMITED ; LON = 3 ; LAT = 2 ;"
                             " variables: double TIME(TIME) ; }");
+    const std::string textTime =
+        MakeFromCDL("texttime", "netcdf texttime { dimensions: TIME = UNLIMITED ; LON = 3 ;"
+                                " LAT = 2 ; variables: char TIME(TIME) ;"
+                                " float HA(TIME, LAT, LON) ; }");
     struct Case
     {
         const char* label;
@@ -149,6 +153,7 @@ TEST_F(NetCDFRecordTest, AppendingToAFileThatCannotTakeTheRecordIsReportedAndWri
         {"not NetCDF", Path("text.nc"), "nc_open"},
         {"no HA variable", noHA, "nc_inq_varid"},
         {"another grid size", Path("wide.nc"), "3 x 2"},
+        {"a record that fails half-way", textTime, "nc_put_var1_double"},
     };
     for (const Case& c : cases)
     {
