@@ -27,6 +27,17 @@ void ThreadBlock(int count, int& begin, int& end)
     end = static_cast<int>(count * (t + 1) / team);
 }
 
+// The mass update of cells [begin, end) of an interior row.
+void InteriorLevels(const float* __restrict e, const float* __restrict h, const float* __restrict m,
+                    const float* __restrict n, const float* __restrict nBelow, const RuvoScheme::Row& r,
+                    int begin, int end, float* __restrict out)
+{
+    for (int x = begin; x < end; ++x)
+    {
+        out[x] = RuvoScheme::InteriorLevel(e[x], h[x], m[x], m[x - 1], n[x], nBelow[x], r);
+    }
+}
+
 // A boundary line index beyond the grid reaches the edge line (clamp).
 int ClampLine(long long line, int extent)
 {
@@ -310,10 +321,7 @@ void RuvoDomainSimulator::MassRow(int y)
     }
     const int last = row + nx - 1;
     out[row] = RuvoScheme::RadiatingLevel(e[row], h[row], e[row + 1], e[row], r.dtOverL);
-    for (int i = row + 1; i < last; ++i)
-    {
-        out[i] = RuvoScheme::InteriorLevel(e[i], h[i], m[i], m[i - 1], n[i], n[i - nx], r);
-    }
+    InteriorLevels(e + row, h + row, m + row, n + row, n + row - nx, r, 1, nx - 1, out + row);
     out[last] = RuvoScheme::RadiatingLevel(e[last], h[last], e[last - 1], e[last], r.dtOverL);
 }
 
@@ -354,8 +362,51 @@ void RuvoDomainSimulator::MomentumRow(int y)
     const int lo = std::min(2, nx);
     const int hi = std::max(lo, nx - 2);
     MomentumCells(checked, y, 0, lo);
-    MomentumCells(inner, y, lo, hi);
+    if (linear && !constants.coriolis)
+    {
+        LinearMomentumCells(inner, y, lo, hi);
+    }
+    else
+    {
+        MomentumCells(inner, y, lo, hi);
+    }
     MomentumCells(checked, y, hi, nx);
+}
+
+void RuvoDomainSimulator::LinearMomentumCells(const RuvoScheme::View<false>& v, int y, int xBegin, int xEnd)
+{
+    const std::size_t row = std::size_t(y) * nx;
+    const RuvoScheme::LinearRowInputs in{
+        v.etaNext + row,    v.etaNext + row + nx, v.depth + row,
+        v.depth + row + nx, v.fluxX + row,        v.fluxX + row + nx,
+        v.fluxY + row,      v.fluxY + row - nx,   cellFriction.empty() ? nullptr : cellFriction.data() + row};
+    const RuvoScheme::LinearSettings settings{options->wallDepthLimit, options->frictOmitThreshold,
+                                              options->frictionConstant};
+    RuvoDomainState& out = NextState();
+    float* mOut = out.fluxX.GetData() + row;
+    float* nOut = out.fluxY.GetData() + row;
+    // In chunks, so that the flags stay on the stack.
+    constexpr int kChunk = 512;
+    unsigned char done[kChunk];
+    for (int x0 = xBegin; x0 < xEnd; x0 += kChunk)
+    {
+        const int x1 = std::min(x0 + kChunk, xEnd);
+        if (in.friction != nullptr)
+        {
+            RuvoScheme::LinearFluxes<true>(in, constants, rows[y], settings, x0, x1, mOut, nOut, done);
+        }
+        else
+        {
+            RuvoScheme::LinearFluxes<false>(in, constants, rows[y], settings, x0, x1, mOut, nOut, done);
+        }
+        for (int x = x0; x < x1; ++x)
+        {
+            if (done[x - x0] == 0)
+            {
+                MomentumCells(v, y, x, x + 1);
+            }
+        }
+    }
 }
 
 void RuvoDomainSimulator::ApplyMassAndMomentum()

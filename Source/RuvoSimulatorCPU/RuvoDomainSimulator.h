@@ -75,6 +75,9 @@ private:
     float CellFriction(int x, int y, float h) const;
     void MassRow(int y);
     void MomentumRow(int y);
+    // Interior cells of a linear domain without Coriolis: the vectorised
+    // long-wave fluxes, the full formulas only where they differ.
+    void LinearMomentumCells(const RuvoScheme::View<false>& v, int y, int xBegin, int xEnd);
     template <bool Checked>
     void MomentumCells(const RuvoScheme::View<Checked>& v, int y, int xBegin, int xEnd);
     float RowFactor(int r) const;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // The per-cell formulas of the CPU scheme on the staggered grid described in
 // RuvoDomainState.h. Everything is float unless marked double, and the order
@@ -141,23 +142,16 @@ struct Row
     double fDt;    // Coriolis parameter 2 Omega sin(latitude) times dt
 };
 
-// Mass update of an interior cell: the level falls by the net outflow.
+// Mass update of an interior cell: the level falls by the net outflow; a cell
+// without net flow keeps its level, a cell left with less than the wet
+// threshold falls dry with its water surface on the bottom. Written as selects
+// so that a row of cells vectorises.
 inline float InteriorLevel(float e, float h, float m, float mLeft, float n, float nBelow, const Row& r)
 {
-    if (m == mLeft && n == nBelow)
-    {
-        return e;
-    }
-    float en = e - ((m - mLeft) + (n * r.c - nBelow * r.cBelow)) * r.dtOverL;
-    if (std::fabs(en) < kEps)
-    {
-        en = 0.0f;
-    }
-    if (en + h <= kEps)
-    {
-        en = -h; // the cell falls dry, its water surface on the bottom
-    }
-    return en;
+    const float changed = e - ((m - mLeft) + (n * r.c - nBelow * r.cBelow)) * r.dtOverL;
+    const float zeroed = std::fabs(changed) < kEps ? 0.0f : changed;
+    const float level = zeroed + h <= kEps ? -h : zeroed;
+    return (m == mLeft) & (n == nBelow) ? e : level;
 }
 
 // Open (radiating) edge: the level moves toward its inner neighbour at the
@@ -206,11 +200,18 @@ inline bool FlowDepth(float e0, float h0, float e1, float h1, float& d)
 // Bottom friction factor (Manning) for the speed term sqrt(speedSquared).
 inline float FrictionFactor(float speedSquared, float d, float dt, float n)
 {
-    const float v = std::sqrt(speedSquared);
-    const float numerator = v * (dt * 0.5f * kG * n * n);
+    const float k = dt * 0.5f * kG * n * n;
+    // Without friction (deep water) or without flow the factor is 0, as the
+    // full formula gives for every finite speed; this spares the root and the
+    // power where most cells are.
+    if ((k == 0.0f || speedSquared == 0.0f) && speedSquared <= std::numeric_limits<float>::max())
+    {
+        return 0.0f;
+    }
+    const float numerator = std::sqrt(speedSquared) * k;
     if (numerator == 0.0f)
     {
-        return 0.0f; // what the division gives; spares the power in frictionless and still water
+        return 0.0f;
     }
     return numerator / std::pow(std::max(kEps, d), kFrictionExponent);
 }
@@ -243,7 +244,10 @@ inline float AddCoriolis(float a, double fDtTimesMean)
 }
 
 // New M on the face between (x, y) and (x + 1, y); n is the friction coefficient.
-template <class V> inline float MomentumX(const V& v, const Constants& k, const Row& r, int x, int y, float n)
+#define RUVO_SCHEME_INLINE inline __attribute__((always_inline))
+
+template <class V>
+RUVO_SCHEME_INLINE float MomentumX(const V& v, const Constants& k, const Row& r, int x, int y, float n)
 {
     const float e0 = v.En(x, y);
     const float e1 = v.En(x + 1, y);
@@ -324,7 +328,8 @@ template <class V> inline float MomentumX(const V& v, const Constants& k, const 
 }
 
 // New N on the face between (x, y) and (x, y + 1).
-template <class V> inline float MomentumY(const V& v, const Constants& k, const Row& r, int x, int y, float n)
+template <class V>
+RUVO_SCHEME_INLINE float MomentumY(const V& v, const Constants& k, const Row& r, int x, int y, float n)
 {
     const float e0 = v.En(x, y);
     const float e1 = v.En(x, y + 1);
@@ -402,5 +407,99 @@ template <class V> inline float MomentumY(const V& v, const Constants& k, const 
         a = AddCoriolis(a, -(r.fDt * static_cast<double>(mBar)));
     }
     return FinishFlux(a, f, d, k.velocityLimit);
+}
+} // namespace RuvoScheme
+
+namespace RuvoScheme
+{
+// The rows that the linear fast path reads around row y.
+struct LinearRowInputs
+{
+    const float* etaNext;      // row y
+    const float* etaNextAbove; // row y + 1
+    const float* depth;        // row y
+    const float* depthAbove;   // row y + 1
+    const float* fluxX;        // row y
+    const float* fluxXAbove;   // row y + 1
+    const float* fluxY;        // row y
+    const float* fluxYBelow;   // row y - 1
+    const float* friction;     // row y of the per-cell coefficients, or null for the constant
+};
+
+// Friction and limits of the fast path.
+struct LinearSettings
+{
+    float wallDepth;
+    float frictionOmitDepth;
+    float frictionConstant;
+};
+
+// Both fluxes of cells [xBegin, xEnd) of an interior row where the momentum
+// equations reduce to their linear long-wave part: both faces wet in the
+// plain way, no friction at this step (deep water or still water), no
+// advection (a linear domain at or below its depth threshold), no Coriolis.
+// There the full formulas give exactly these values (F = 0, so 1 - F and
+// 1 + F are 1). The loop has no branches and vectorises; done[x - xBegin] is
+// 0 where a cell needs the full formulas after all.
+template <bool PerCellFriction>
+inline void LinearFluxes(const LinearRowInputs& in, const Constants& k, const Row& r, const LinearSettings& s,
+                         int xBegin, int xEnd, float* __restrict fluxXOut, float* __restrict fluxYOut,
+                         unsigned char* __restrict done)
+{
+    const float* __restrict en = in.etaNext;
+    const float* __restrict enA = in.etaNextAbove;
+    const float* __restrict h = in.depth;
+    const float* __restrict hA = in.depthAbove;
+    const float* __restrict m = in.fluxX;
+    const float* __restrict mA = in.fluxXAbove;
+    const float* __restrict n = in.fluxY;
+    const float* __restrict nB = in.fluxYBelow;
+    const float* __restrict fr = in.friction;
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    for (int x = xBegin; x < xEnd; ++x)
+    {
+        const float e0 = en[x];
+        const float h0 = h[x];
+        const float t0 = e0 + h0;
+        float coefficient = s.frictionConstant;
+        if constexpr (PerCellFriction)
+        {
+            coefficient = fr[x];
+        }
+        const float nCell = h0 < s.frictionOmitDepth ? coefficient : 0.0f;
+        const float kf = k.dt * 0.5f * kG * nCell * nCell;
+
+        const float ex = en[x + 1];
+        const float hx = h[x + 1];
+        const float dX = ((e0 + h0) + hx + ex) * 0.5f;
+        const float mm = m[x];
+        const float nBar = Lerp(Lerp(nB[x], nB[x + 1], 0.5f), Lerp(n[x], n[x + 1], 0.5f), 0.5f);
+        const float ssX = nBar * nBar + mm * mm;
+        float rx = mm - dX * kG * r.dtOverL * (ex - e0);
+        rx = std::fabs(rx) < kEps ? 0.0f : rx;
+        const float lx = dX * k.velocityLimit;
+        rx = rx > lx ? lx : (rx < -lx ? -lx : rx);
+        rx = dX < k.flowDepthLimit ? 0.0f : rx;
+
+        const float ey = enA[x];
+        const float hy = hA[x];
+        const float dY = ((e0 + h0) + hy + ey) * 0.5f;
+        const float nn = n[x];
+        const float mBar = Lerp(Lerp(m[x - 1], m[x], 0.5f), Lerp(mA[x - 1], mA[x], 0.5f), 0.5f);
+        const float ssY = mBar * mBar + nn * nn;
+        float ry = nn - dY * kG * r.dtOverL * r.c * (ey - e0);
+        ry = std::fabs(ry) < kEps ? 0.0f : ry;
+        const float ly = dY * k.velocityLimit;
+        ry = ry > ly ? ly : (ry < -ly ? -ly : ry);
+        ry = dY < k.flowDepthLimit ? 0.0f : ry;
+
+        const bool wall = h0 < s.wallDepth;
+        const bool frictionless = (kf == 0.0f) | ((ssX == 0.0f) & (ssY == 0.0f));
+        const bool plain = (t0 > 0.0f) & (ex + hx > 0.0f) & (ey + hy > 0.0f) & (h0 >= k.depthThreshold) &
+                           frictionless & (ssX <= kLargest) & (ssY <= kLargest);
+        fluxXOut[x] = wall ? 0.0f : rx;
+        fluxYOut[x] = wall ? 0.0f : ry;
+        done[x - xBegin] = static_cast<unsigned char>(wall | plain);
+    }
 }
 } // namespace RuvoScheme
