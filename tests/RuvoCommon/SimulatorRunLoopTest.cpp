@@ -367,6 +367,42 @@ TEST_F(RunLoopTest, PauseHoldsAfterTheCurrentStepUntilContinued)
     EXPECT_EQ(log.Events(), CompletedRun(20, Range(0, 21)));
 }
 
+TEST_F(RunLoopTest, StopDuringARunLeavesAfterTheStepInProgress)
+{
+    Latch atStepFive;
+    Latch release;
+    engine.onStep = [&](unsigned step)
+    {
+        if (step == 5)
+        {
+            atStepFive.Open();
+            release.Wait();
+        }
+    };
+    ::testing::internal::CaptureStdout();
+    engine.Start(Factory(), MakeOptions(0.0f, 10.0f, 0.1f));
+    ASSERT_TRUE(atStepFive.Wait());
+    // Step 5 ends only once Stop, called at once below, has had ample time
+    // to ask the run to end.
+    std::thread releaser(
+        [&release]
+        {
+            std::this_thread::sleep_for(kQuietPeriod);
+            release.Open();
+        });
+    CallWithin("Stop during a run", [this] { engine.Stop(); });
+    releaser.join();
+    const std::string console = ::testing::internal::GetCapturedStdout();
+
+    const std::vector<Event> events = log.Events();
+    const std::vector<Event> expectedEnd = {
+        {Event::Step, 5}, {Event::Current, 5}, {Event::Finish}, {Event::ProgressDeleted}};
+    ASSERT_GE(events.size(), expectedEnd.size());
+    EXPECT_EQ(std::vector<Event>(events.end() - expectedEnd.size(), events.end()), expectedEnd);
+    EXPECT_FALSE(engine.IsRunning());
+    EXPECT_NE(console.find("Simulation Stopped after "), std::string::npos) << console;
+}
+
 TEST_F(RunLoopTest, StopWhilePausedFinishesWithoutFinalize)
 {
     engine.Pause(true);
