@@ -153,14 +153,16 @@ struct SnapshotValues
 SnapshotValues FillQuantity(const RuvoMorvikDomain& d, Quantity q, const Form& form)
 {
     constexpr int next = RuvoMorvikDomain::kNext;
-    const std::size_t count = static_cast<std::size_t>(d.nx) * static_cast<std::size_t>(d.ny);
+    const auto nx = static_cast<std::size_t>(d.nx);
+    const std::size_t count = nx * static_cast<std::size_t>(d.ny);
     SnapshotValues s;
     s.values.resize(count);
     s.written.resize(count);
-    std::size_t k = 0;
-    for (int j = 1; j <= d.ny; ++j)
+    // Down each column, where the grids are contiguous; the buffer is in rows.
+    for (int i = 1; i <= d.nx; ++i)
     {
-        for (int i = 1; i <= d.nx; ++i, ++k)
+        std::size_t k = static_cast<std::size_t>(i - 1);
+        for (int j = 1; j <= d.ny; ++j, k += nx)
         {
             const CellState c{d.fluxM[next][i][j], d.fluxN[next][i][j], d.depthM[i][j], d.depthN[i][j],
                               d.rouse[i][j]};
