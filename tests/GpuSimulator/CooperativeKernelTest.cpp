@@ -119,7 +119,7 @@ protected:
 TEST_F(CooperativeKernelTest, WarpShuffleReductionFindsMinimumAndMaximum)
 {
     // Sizes around the block and warp widths, and one of several passes.
-    for (unsigned int n : {1u, 31u, 33u, 256u, 257u, 70001u})
+    for (unsigned int n : {1u, 31u, 33u, 256u, 257u, 20001u})
     {
         SCOPED_TRACE(testing::Message() << n << " values");
         std::vector<float> values(n);

@@ -205,8 +205,8 @@ void DestroyFiber(FiberContext& context)
 
 std::size_t FiberStackBytes()
 {
-#if defined(RUVO_FIBER_ASAN) || defined(RUVO_FIBER_TSAN)
-    return 256 * 1024;
+#if defined(RUVO_FIBER_ASAN)
+    return 256 * 1024; // room for the red zones around every frame
 #else
     return 64 * 1024;
 #endif
