@@ -168,10 +168,10 @@ RuvoMorvikFieldValues FillFieldValues(const RuvoMorvikDomain& domain, const Ruvo
     float* out = f.values.data();
     double maximum = std::numeric_limits<double>::lowest();
     double minimum = std::numeric_limits<double>::max();
-#pragma omp parallel for num_threads(TeamOf(threads)) schedule(static) reduction(max                         \
-                                                                                 : maximum)                  \
-    reduction(min                                                                                            \
-              : minimum)
+    // clang-format off
+#pragma omp parallel for num_threads(TeamOf(threads)) schedule(static) \
+    reduction(max : maximum) reduction(min : minimum)
+    // clang-format on
     for (int j = 1; j <= ny; ++j)
     {
         float* row = out + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nx);
@@ -189,16 +189,15 @@ RuvoMorvikFieldValues FillFieldValues(const RuvoMorvikDomain& domain, const Ruvo
 }
 
 bool WriteFieldGrid(const RuvoSimulationOptions& options, RuvoRealTimeDisplayI* display,
-                    const RuvoMorvikDomain& domain, const RuvoMorvikGrid& a, RuvoMorvikField code, double t,
+                    const RuvoMorvikDomain& d, const RuvoMorvikGrid& a, RuvoMorvikField code, double t,
                     int record, int domainIndex)
 {
     if (static_cast<int>(code) < 0 || static_cast<int>(code) >= kFieldCount)
     {
         return false;
     }
-    RuvoMorvikFieldValues f = FillFieldValues(domain, a, code, options.threads);
+    RuvoMorvikFieldValues f = FillFieldValues(d, a, code, options.threads);
     const bool netCDF = options.saveType == RuvoSaveFileType::NetCDF;
-    const RuvoMorvikDomain& d = domain;
     if (code != RuvoMorvikField::Eta)
     {
         const std::string base = d.bathyFolder + FieldGridName(code);
