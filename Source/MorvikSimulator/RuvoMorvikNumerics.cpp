@@ -46,8 +46,13 @@ inline double FrictionFactor(double along, double across, float n, double dtTime
                              double depth)
 {
     const double nn = static_cast<double>(n) * n;
-    return std::sqrt(across * across + along * along) * nn * dtTimesHalfG /
-           std::pow(std::max(depthFloor, depth), kFrictionExponent);
+    const double stress = std::sqrt(across * across + along * along) * nn * dtTimesHalfG;
+    // Water at rest (or no friction) needs no power: the factor is exactly 0.
+    if (stress == 0.0)
+    {
+        return 0.0;
+    }
+    return stress / std::pow(std::max(depthFloor, depth), kFrictionExponent);
 }
 
 inline bool UsesAdvection(const D& d, float h0, float faceDepth)
@@ -394,6 +399,121 @@ template <bool kSpherical> float FaceDepthsAndReport(D& d, const StepParams& p)
     return report;
 }
 
+// The extremes and the Rouse number of cell [i][j] after both its fluxes.
+template <bool spherical> inline void FluxExtremes(D& d, int i, int j, const StepParams& p)
+{
+    const float M = d.fluxM[kNext][i][j];
+    const float N = d.fluxN[kNext][i][j];
+    const float DM = d.depthM[i][j];
+    const float DN = d.depthN[i][j];
+    const float T = d.totalDepth[kNext][i][j];
+    const float L = p.flowDepthLimit;
+    const float tMinutes = static_cast<float>(p.timeSeconds / 60.0);
+    const float u = M / DM;
+    const float v = N / DN;
+    const float speed2 = v * v + u * u;
+    const float meanDepth = (DM + DN) * 0.5f;
+    const bool deepFaces = !spherical || (DN > 0.05f && DM > 0.05f);
+
+    if (!spherical)
+    {
+        d.flowDepthMax[i][j] = std::max(d.flowDepthMax[i][j], meanDepth);
+    }
+    if (L < DN && L < DM && deepFaces)
+    {
+        const float speed = std::sqrt(speed2);
+        if (speed > d.curMax[i][j])
+        {
+            d.curMax[i][j] = speed;
+            d.curMaxDepth[i][j] = meanDepth;
+            d.curMaxTime[i][j] = tMinutes;
+        }
+    }
+    if (p.sedimentAnalysisOn && DN > 0.001f && DM > 0.001f && speed2 > 0.001f)
+    {
+        d.rouse[i][j] = d.sediment[i][j] / (std::sqrt(speed2) + 0.001f);
+    }
+    else
+    {
+        d.rouse[i][j] = 200.0f;
+    }
+    if (std::fabs(N) > (spherical ? 1e-5f : 0.001f))
+    {
+        double a = std::atan(std::fabs(M) / std::fabs(N)) * 180.0 / std::acos(-1.0);
+        if (M < 0.0f && N > 0.0f)
+        {
+            a += 90.0;
+        }
+        else if (M < 0.0f && N < 0.0f)
+        {
+            a += 180.0;
+        }
+        else if (M > 0.0f && N < 0.0f)
+        {
+            a += 270.0;
+        }
+        d.curMaxAngle[i][j] = static_cast<float>(a);
+    }
+    const bool froudeCell = !spherical || (T > 0.05f && DN > 0.05f && DM > 0.05f);
+    if (froudeCell)
+    {
+        const float fr2 = spherical ? speed2 / (9.8f * T) : speed2 / ((DN + DM) * 9.8f * 0.5f);
+        if (fr2 > d.froude2Max[i][j])
+        {
+            d.froude2Max[i][j] = std::min(fr2, 99999.0f);
+            d.curAtFroude2Max[i][j] = std::min(std::sqrt(speed2), 99999.0f);
+            d.depthAtFroude2Max[i][j] = meanDepth;
+            d.timeAtFroude2Max[i][j] = tMinutes;
+        }
+    }
+    const bool wetFaces = std::fabs(DM) > 0.01f && std::fabs(DN) > 0.01f;
+    if (wetFaces)
+    {
+        const double fr =
+            std::sqrt(static_cast<double>(speed2) / ((static_cast<double>(DN) + DM) * 9.8 * 0.5));
+        const bool positiveDepth = spherical ? std::fabs(meanDepth) > 0.001f : meanDepth > 0.0f;
+        if (fr > d.froudeMax[i][j] && speed2 > 0.0f && positiveDepth)
+        {
+            d.froudeMax[i][j] = static_cast<float>(fr);
+        }
+        d.dragMax[i][j] = std::max(d.dragMax[i][j], speed2 * (DN + DM) * 0.5f);
+    }
+    if (L < DM)
+    {
+        d.froude2U[i][j] = std::max(d.froude2U[i][j], u * u / ((DM + DN) * 9.8f * 0.5f));
+    }
+    if (L < DN)
+    {
+        d.froude2V[i][j] = std::max(d.froude2V[i][j], v * v / ((DN + DM) * 9.8f * 0.5f));
+    }
+    d.nMax[i][j] = std::max(d.nMax[i][j], N);
+    d.mMax[i][j] = std::max(d.mMax[i][j], M);
+    d.disFluxMax[i][j] = std::max(d.disFluxMax[i][j], std::sqrt(N * N + M * M));
+    if (N != 0.0f)
+    {
+        float base = 0.0f;
+        if (M < 0.0f && N > 0.0f)
+        {
+            base = 90.0f;
+        }
+        else if (M < 0.0f && N < 0.0f)
+        {
+            base = 180.0f;
+        }
+        else if (M > 0.0f && N < 0.0f)
+        {
+            base = 270.0f;
+        }
+        const float angle = std::atan(std::fabs(M / N)) * 57.31f + base;
+        d.disFluxAngle[i][j] = std::max(d.disFluxAngle[i][j], angle);
+    }
+    if (wetFaces)
+    {
+        const float m = std::sqrt(std::pow(N, 4.0f) / (DN * DN) + std::pow(M, 4.0f) / (DM * DM));
+        d.momentumFluxMax[i][j] = std::max(d.momentumFluxMax[i][j], m);
+    }
+}
+
 // Phase 2: both fluxes of every cell, then the cell's extremes.
 template <bool kSpherical> void Fluxes(D& d, const StepParams& p)
 {
@@ -414,7 +534,7 @@ template <bool kSpherical> void Fluxes(D& d, const StepParams& p)
                 XFlux<kSpherical>(d, p, i, j);
                 YFlux<kSpherical>(d, p, i, j);
             }
-            RecordFluxExtremes(d, i, j, p, kSpherical);
+            FluxExtremes<kSpherical>(d, i, j, p);
         }
     }
 }
@@ -540,115 +660,13 @@ void RecordLevelExtremes(D& d, int i, int j, float e, double timeMinutes, bool s
 
 void RecordFluxExtremes(D& d, int i, int j, const StepParams& p, bool spherical)
 {
-    const float M = d.fluxM[kNext][i][j];
-    const float N = d.fluxN[kNext][i][j];
-    const float DM = d.depthM[i][j];
-    const float DN = d.depthN[i][j];
-    const float T = d.totalDepth[kNext][i][j];
-    const float L = p.flowDepthLimit;
-    const float tMinutes = static_cast<float>(p.timeSeconds / 60.0);
-    const float u = M / DM;
-    const float v = N / DN;
-    const float speed2 = v * v + u * u;
-    const float meanDepth = (DM + DN) * 0.5f;
-    const bool deepFaces = !spherical || (DN > 0.05f && DM > 0.05f);
-
-    if (!spherical)
+    if (spherical)
     {
-        d.flowDepthMax[i][j] = std::max(d.flowDepthMax[i][j], meanDepth);
-    }
-    if (L < DN && L < DM && deepFaces)
-    {
-        const float speed = std::sqrt(speed2);
-        if (speed > d.curMax[i][j])
-        {
-            d.curMax[i][j] = speed;
-            d.curMaxDepth[i][j] = meanDepth;
-            d.curMaxTime[i][j] = tMinutes;
-        }
-    }
-    if (p.sedimentAnalysisOn && DN > 0.001f && DM > 0.001f && speed2 > 0.001f)
-    {
-        d.rouse[i][j] = d.sediment[i][j] / (std::sqrt(speed2) + 0.001f);
+        FluxExtremes<true>(d, i, j, p);
     }
     else
     {
-        d.rouse[i][j] = 200.0f;
-    }
-    if (std::fabs(N) > (spherical ? 1e-5f : 0.001f))
-    {
-        double a = std::atan(std::fabs(M) / std::fabs(N)) * 180.0 / std::acos(-1.0);
-        if (M < 0.0f && N > 0.0f)
-        {
-            a += 90.0;
-        }
-        else if (M < 0.0f && N < 0.0f)
-        {
-            a += 180.0;
-        }
-        else if (M > 0.0f && N < 0.0f)
-        {
-            a += 270.0;
-        }
-        d.curMaxAngle[i][j] = static_cast<float>(a);
-    }
-    const bool froudeCell = !spherical || (T > 0.05f && DN > 0.05f && DM > 0.05f);
-    if (froudeCell)
-    {
-        const float fr2 = spherical ? speed2 / (9.8f * T) : speed2 / ((DN + DM) * 9.8f * 0.5f);
-        if (fr2 > d.froude2Max[i][j])
-        {
-            d.froude2Max[i][j] = std::min(fr2, 99999.0f);
-            d.curAtFroude2Max[i][j] = std::min(std::sqrt(speed2), 99999.0f);
-            d.depthAtFroude2Max[i][j] = meanDepth;
-            d.timeAtFroude2Max[i][j] = tMinutes;
-        }
-    }
-    const bool wetFaces = std::fabs(DM) > 0.01f && std::fabs(DN) > 0.01f;
-    if (wetFaces)
-    {
-        const double fr =
-            std::sqrt(static_cast<double>(speed2) / ((static_cast<double>(DN) + DM) * 9.8 * 0.5));
-        const bool positiveDepth = spherical ? std::fabs(meanDepth) > 0.001f : meanDepth > 0.0f;
-        if (fr > d.froudeMax[i][j] && speed2 > 0.0f && positiveDepth)
-        {
-            d.froudeMax[i][j] = static_cast<float>(fr);
-        }
-        d.dragMax[i][j] = std::max(d.dragMax[i][j], speed2 * (DN + DM) * 0.5f);
-    }
-    if (L < DM)
-    {
-        d.froude2U[i][j] = std::max(d.froude2U[i][j], u * u / ((DM + DN) * 9.8f * 0.5f));
-    }
-    if (L < DN)
-    {
-        d.froude2V[i][j] = std::max(d.froude2V[i][j], v * v / ((DN + DM) * 9.8f * 0.5f));
-    }
-    d.nMax[i][j] = std::max(d.nMax[i][j], N);
-    d.mMax[i][j] = std::max(d.mMax[i][j], M);
-    d.disFluxMax[i][j] = std::max(d.disFluxMax[i][j], std::sqrt(N * N + M * M));
-    if (N != 0.0f)
-    {
-        float base = 0.0f;
-        if (M < 0.0f && N > 0.0f)
-        {
-            base = 90.0f;
-        }
-        else if (M < 0.0f && N < 0.0f)
-        {
-            base = 180.0f;
-        }
-        else if (M > 0.0f && N < 0.0f)
-        {
-            base = 270.0f;
-        }
-        const float angle = std::atan(std::fabs(M / N)) * 57.31f + base;
-        d.disFluxAngle[i][j] = std::max(d.disFluxAngle[i][j], angle);
-    }
-    if (wetFaces)
-    {
-        const float m = std::sqrt(std::pow(N, 4.0f) / (DN * DN) + std::pow(M, 4.0f) / (DM * DM));
-        d.momentumFluxMax[i][j] = std::max(d.momentumFluxMax[i][j], m);
+        FluxExtremes<false>(d, i, j, p);
     }
 }
 

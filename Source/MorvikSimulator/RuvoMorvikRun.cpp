@@ -49,6 +49,19 @@ bool GaugeCell(const RuvoMorvikDomain& d, double x, double y, int& column, int& 
 
 namespace
 {
+// The time-series level is forced on columns (Y axis) or rows (X axis)
+// periodicEtaFrom..periodicEtaTo of the outer domain; they must lie on it.
+bool SeriesRangeFits(const RuvoSimulationOptions& options, const RuvoMorvikDomain& outer)
+{
+    const std::uint32_t from = options.periodicEtaFrom;
+    const std::uint32_t to = options.periodicEtaTo;
+    const bool columns = options.periodicInputAxis != RuvoPeriodAxis::X_Axis;
+    const bool rows = options.periodicInputAxis != RuvoPeriodAxis::Y_Axis;
+    const bool ordered = from >= 1 && from <= to;
+    return ordered && (!columns || to <= static_cast<std::uint32_t>(outer.nx)) &&
+           (!rows || to <= static_cast<std::uint32_t>(outer.ny));
+}
+
 // 3^k, the number of sub-steps of a child at nesting depth k.
 int SubSteps(std::size_t k)
 {
@@ -99,6 +112,10 @@ int RuvoMorvikRun::Initialize(const RuvoSimulationOptions& options, const std::v
     if (!(dx0 > 0.0f) || !std::isfinite(dx0))
     {
         return Zero_Delta_X;
+    }
+    if (options.periodicInputOn && !SeriesRangeFits(options, records.front()))
+    {
+        return Bad_Series_Interval;
     }
     code = ReadSources(*faults);
     if (code != OK)

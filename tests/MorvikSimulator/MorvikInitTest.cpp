@@ -163,8 +163,8 @@ TEST_F(MorvikInit, InputSummaryText)
     options.periodicInputOn = true;
     options.timeEtaFileName = "series.txt";
     options.periodicFileUseOnlyEta = true;
-    options.periodicEtaFrom = 5;
-    options.periodicEtaTo = 7;
+    options.periodicEtaFrom = 2;
+    options.periodicEtaTo = 4;
     ASSERT_EQ(Init(), OK);
     EXPECT_EQ(ReadFile(Path("outer/OUT-SUMMARY-INPUT.dat")), "DX = 1852.500\n"
                                                              "DT = 0.100\n"
@@ -177,7 +177,7 @@ TEST_F(MorvikInit, InputSummaryText)
                                                              "More Option\n"
                                                              "t-eta file name    series.txt\n"
                                                              "use eta only    1\n"
-                                                             "use i from   5  to  7\n");
+                                                             "use i from   2  to  4\n");
     const std::string inner = ReadFile(Path("inner/OUT-SUMMARY-INPUT.dat"));
     EXPECT_EQ(inner.rfind("DX = 1852.500\nDT = 0.100\noutsec1 = 60.000\nCartesian = ENABLED\n"
                           "Spherical = DISABLED\nvelocity limit =  40.000\n",
@@ -248,4 +248,38 @@ TEST_F(MorvikInit, SedimentIsReadForEveryDomain)
         WriteFile("sed.grd", SurferText(6, 5, 0, 1, 0, 1, [](int i, int j) { return 0.01 * (10 * i + j); }));
     ASSERT_EQ(Init(), OK);
     EXPECT_FLOAT_EQ(run.records[0].sediment[4][2], 0.42f);
+}
+
+// The forced columns or rows of the time-series input must lie on the outer
+// grid (6 columns, 5 rows).
+TEST_F(MorvikInit, SeriesRangeMustLieOnTheOuterGrid)
+{
+    domains = {Domain("outer", RuvoDomainEquationType::NL_Cartesian)};
+    options.periodicInputOn = true;
+    options.timeEtaFileName = WriteFile("series.txt", "0 0.1 0 0\n");
+    struct Case
+    {
+        RuvoPeriodAxis axis;
+        std::uint32_t from;
+        std::uint32_t to;
+        int code;
+    };
+    const Case cases[] = {
+        {RuvoPeriodAxis::Y_Axis, 2, 6, OK},
+        {RuvoPeriodAxis::Y_Axis, 2, 7, Bad_Series_Interval},
+        {RuvoPeriodAxis::X_Axis, 2, 5, OK},
+        {RuvoPeriodAxis::X_Axis, 2, 6, Bad_Series_Interval},
+        {RuvoPeriodAxis::Both, 1, 6, Bad_Series_Interval},
+        {RuvoPeriodAxis::Both, 3, 2, Bad_Series_Interval},
+        {RuvoPeriodAxis::Both, 0, 2, Bad_Series_Interval},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.from) + ".." + std::to_string(c.to));
+        options.periodicInputAxis = c.axis;
+        options.periodicEtaFrom = c.from;
+        options.periodicEtaTo = c.to;
+        EXPECT_EQ(Init(), c.code);
+    }
+    EXPECT_TRUE(run.seriesStream.is_open());
 }
