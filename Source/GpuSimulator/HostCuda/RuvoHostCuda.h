@@ -380,16 +380,23 @@ template <typename T> inline T TexelAt(const ArrayView& v, int i, int j)
     return value;
 }
 
-inline float Lerp(float a, float b, float w)
+inline float Blend(float a, float b, float w)
 {
-    // A weight of 0 returns the texel itself, so a fetch at a centre is exact
-    // even beside a texel that is not finite.
-    return w == 0.0f ? a : (1.0f - w) * a + w * b;
+    return (1.0f - w) * a + w * b;
 }
 
-inline float4 Lerp(const float4& a, const float4& b, float w)
+inline float4 Blend(const float4& a, const float4& b, float w)
 {
-    return float4{Lerp(a.x, b.x, w), Lerp(a.y, b.y, w), Lerp(a.z, b.z, w), Lerp(a.w, b.w, w)};
+    return float4{Blend(a.x, b.x, w), Blend(a.y, b.y, w), Blend(a.z, b.z, w), Blend(a.w, b.w, w)};
+}
+
+// Texels i0 and i1 of row j blended by w. A weight of 0 returns texel i0
+// itself, so a fetch at a centre is exact even beside a texel that is not
+// finite (and reads one texel only).
+template <typename T> inline T RowSample(const ArrayView& v, int i0, int i1, int j, float w)
+{
+    const T a = TexelAt<T>(v, i0, j);
+    return w == 0.0f ? a : Blend(a, TexelAt<T>(v, i1, j), w);
 }
 
 // Unnormalised coordinates: texel (i, j) has its centre at (i + 0.5, j + 0.5).
@@ -414,13 +421,12 @@ template <typename T> inline T Fetch2D(cudaTextureObject_t t, float x, float y)
     const int i1 = ClampIndex(static_cast<int>(fx) + 1, v.width);
     const int j0 = ClampIndex(static_cast<int>(fy), v.height);
     const int j1 = ClampIndex(static_cast<int>(fy) + 1, v.height);
-    const T low = Lerp(TexelAt<T>(v, i0, j0), TexelAt<T>(v, i1, j0), alpha);
+    const T low = RowSample<T>(v, i0, i1, j0, alpha);
     if (beta == 0.0f)
     {
         return low;
     }
-    const T high = Lerp(TexelAt<T>(v, i0, j1), TexelAt<T>(v, i1, j1), alpha);
-    return Lerp(low, high, beta);
+    return Blend(low, RowSample<T>(v, i0, i1, j1, alpha), beta);
 }
 
 template <typename T>
