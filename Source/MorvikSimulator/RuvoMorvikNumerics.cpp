@@ -17,6 +17,11 @@ const double kEps = static_cast<double>(RuvoPhysics::kWetEpsilon);
 const double kG = static_cast<double>(RuvoPhysics::kGravity);
 constexpr float kEpsF = RuvoPhysics::kWetEpsilon;
 
+// Columns are dealt to the threads in small round-robin chunks: the work per
+// column varies (moving water costs far more than water at rest or land), and
+// no result depends on which thread owns a column.
+constexpr int kColumnChunk = 8;
+
 // The flow depth at a face from the two cells beside it; false when the face
 // is dry on both sides in the sense of the scheme.
 inline bool FaceFlowDepth(float T0, float T1, float h0, float h1, float e0, float e1, double& depth)
@@ -342,7 +347,8 @@ template <bool kSpherical> float FaceDepthsAndReport(D& d, const StepParams& p)
     const int nx = d.nx;
     const int ny = d.ny;
     float report = 0.0f;
-#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static) reduction(max : report)
+#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk) reduction(max       \
+                                                                                                   : report)
     for (int i = 1; i <= nx; ++i)
     {
         const float* h = d.depth[i];
@@ -519,7 +525,7 @@ template <bool kSpherical> void Fluxes(D& d, const StepParams& p)
 {
     const int nx = d.nx;
     const int ny = d.ny;
-#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static)
+#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk)
     for (int i = 2; i <= nx; ++i)
     {
         for (int j = 2; j <= ny; ++j)
@@ -550,7 +556,7 @@ template <bool kSpherical> void EdgeFluxes(D& d, const StepParams& p)
     RuvoMorvikGrid& Nn = d.fluxN[kNext];
     const RuvoMorvikGrid& h = d.depth;
     const RuvoMorvikGrid& en = d.eta[kNext];
-#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static)
+#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk)
     for (int i = 1; i <= nx; ++i)
     {
         Mn[i][1] = (Mc[i][1] + Mn[i][2]) * 0.5f;
@@ -563,7 +569,7 @@ template <bool kSpherical> void EdgeFluxes(D& d, const StepParams& p)
             d.depthM[i][ny] = d.depthN[i][ny] = h[i][ny] + en[i][ny];
         }
     }
-#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static)
+#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk)
     for (int j = 1; j <= ny; ++j)
     {
         Mn[1][j] = (Mc[1][j] + Mn[2][j]) * 0.5f;
@@ -677,7 +683,7 @@ void UpdateMassCartesian(D& d, const StepParams& p)
     const double sr = static_cast<double>(p.stepScale) * static_cast<double>(p.dtOverDx);
     // Column and row 2 take part, so that the radiating edges see the
     // interior's level and not a frozen one.
-#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static)
+#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk)
     for (int i = 2; i <= nx - 1; ++i)
     {
         const float* Mc0 = d.fluxM[kCur][i - 1];
@@ -724,13 +730,13 @@ void RadiateBoundaryCartesian(D& d, const StepParams& p)
         en = level;
         d.totalDepth[kNext][ci][cj] = level + h;
     };
-#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static)
+#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk)
     for (int j = 1; j <= ny; ++j)
     {
         radiate(1, j, 2, j);
         radiate(nx, j, nx - 1, j);
     }
-#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static)
+#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk)
     for (int i = 1; i <= nx; ++i)
     {
         radiate(i, 1, i, 2);
@@ -779,7 +785,7 @@ void UpdateMassSpherical(D& d, const StepParams& p)
 {
     const int nx = d.nx;
     const int ny = d.ny;
-#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static)
+#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk)
     for (int i = 3; i <= nx - 1; ++i)
     {
         const float* Mc0 = d.fluxM[kCur][i - 1];
@@ -833,7 +839,7 @@ void RadiateBoundarySpherical(D& d, const StepParams& p)
         d.totalDepth[kNext][oi][oj] = level + h;
     };
     const RuvoMorvikGrid& ec = d.eta[kCur];
-#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static)
+#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk)
     for (int j = 1; j <= ny; ++j)
     {
         radiate(2, j, static_cast<double>(ec[3][j]) - ec[2][j], 1, j);
@@ -841,7 +847,7 @@ void RadiateBoundarySpherical(D& d, const StepParams& p)
     }
     const double c2 = d.latCos[2];
     const double c3 = d.latCos[3];
-#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static)
+#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk)
     for (int i = 1; i <= nx; ++i)
     {
         radiate(i, 2, ec[i][3] * c3 - ec[i][2] * c2, i, 1);
@@ -873,7 +879,7 @@ void CopyNextToCurrent(D& d, int threads)
                                    {&d.fluxM[kCur], &d.fluxM[kNext]},
                                    {&d.fluxN[kCur], &d.fluxN[kNext]},
                                    {&d.totalDepth[kCur], &d.totalDepth[kNext]}};
-#pragma omp parallel for num_threads(TeamSize(threads)) schedule(static)
+#pragma omp parallel for num_threads(TeamSize(threads)) schedule(static, kColumnChunk)
     for (int i = 1; i <= nx; ++i)
     {
         for (auto& pair : pairs)
