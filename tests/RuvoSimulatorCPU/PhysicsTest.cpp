@@ -184,4 +184,299 @@ INSTANTIATE_TEST_SUITE_P(DeepAndShallow, FrontSpeed,
                              return EqName(p.param.equation) + "_" +
                                     std::to_string(static_cast<int>(p.param.depth)) + "m";
                          });
+
+// ---------------------------------------------------------------------------
+// Law: the mass update is in flux form, so before the wave reaches an edge the
+// volume (the sum of eta times cell area) stays what the source put in, to
+// 1e-6 relative, in a linear run. On a sphere the cell area follows L(y).
+// (The wet threshold, which zeroes levels below 1e-5 m at the front, is the
+// only leak: a few 1e-8 of the volume per step here.)
+class VolumeConservation : public ::testing::TestWithParam<Eq>
+{
+};
+
+TEST_P(VolumeConservation, HoldsUntilTheWaveReachesAnEdge)
+{
+    const Eq eq = GetParam();
+    TestGrid g;
+    g.nx = 121;
+    g.ny = 121;
+    g.equation = eq;
+    if (IsSphericalEq(eq))
+    {
+        g.xMin = 10.0;
+        g.yMin = 20.0;
+        g.step = DegreesFor(1000.0);
+    }
+    SchemeRun run(SchemeOptions(2.0f));
+    RuvoDomainSimulator& basin = run.Add(g, [](int, int) { return 2000.0f; });
+    // A raised-cosine hump of radius 12 cells: no tail reaches the edges.
+    run.AddSource(
+        [](int x, int y)
+        {
+            const double r = std::hypot(x - 60.0, y - 60.0);
+            return r < 12.0 ? static_cast<float>(50.0 * (1.0 + std::cos(M_PI * r / 12.0))) : 0.0f;
+        },
+        0.0f);
+    auto volume = [&]
+    {
+        double sum = 0.0;
+        for (int y = 0; y < g.ny; ++y)
+        {
+            const double area = double(basin.CellSize(y)) * basin.CellSize(60);
+            for (int x = 0; x < g.nx; ++x)
+            {
+                sum += double(basin.Current().eta.At(x, y)) * area;
+            }
+        }
+        return sum;
+    };
+    run.Run(1);
+    const double initial = volume();
+    // The front travels 11 km, to 23 cells from the centre; the edges are 60 away.
+    run.Run(40);
+    EXPECT_NEAR(volume() / initial, 1.0, 1e-6);
+    EXPECT_EQ(basin.Current().eta.At(1, 60), 0.0f) << "the wave reached the edge: the check proves nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Linear, VolumeConservation, ::testing::Values(Eq::L_Cartesian, Eq::L_Spherical),
+                         [](const auto& p) { return EqName(p.param); });
+
+// ---------------------------------------------------------------------------
+// Law: a centred hump on a flat square basin keeps the symmetry of the square:
+// mirror images in x and in y, and the diagonal.
+class Symmetry : public ::testing::TestWithParam<Eq>
+{
+};
+
+TEST_P(Symmetry, CentredHumpStaysMirrorSymmetric)
+{
+    TestGrid g;
+    g.nx = 41;
+    g.ny = 41;
+    g.equation = GetParam();
+    SchemeRun run(SchemeOptions(2.0f));
+    RuvoDomainSimulator& basin = run.Add(g, [](int, int) { return 100.0f; });
+    run.AddSource([](int x, int y) { return Gaussian(x - 20.0, y - 20.0, 3.0, 5.0); }, 0.0f);
+    run.Run(80);
+    const Ruvo2DArray<float>& eta = basin.Current().eta;
+    float largest = 0.0f;
+    float worst = 0.0f;
+    for (int y = 0; y < g.ny; ++y)
+    {
+        for (int x = 0; x < g.nx; ++x)
+        {
+            const float v = eta.At(x, y);
+            largest = std::max(largest, std::fabs(v));
+            worst = std::max({worst, std::fabs(v - eta.At(40 - x, y)), std::fabs(v - eta.At(x, 40 - y)),
+                              std::fabs(v - eta.At(y, x))});
+        }
+    }
+    ASSERT_GT(largest, 0.1f);
+    // Float rounding of sums taken in mirrored order is all that may differ.
+    EXPECT_LE(worst, 1e-6f * largest);
+}
+
+INSTANTIATE_TEST_SUITE_P(LinearAndNonLinear, Symmetry, ::testing::Values(Eq::L_Cartesian, Eq::NL_Cartesian),
+                         [](const auto& p) { return EqName(p.param); });
+
+// ---------------------------------------------------------------------------
+// The result does not depend on the number of threads, bit for bit: every
+// cell is computed by the same formula whichever thread owns it.
+std::vector<float> RunWithThreads(Eq eq, int threads)
+{
+    RuvoSimulationOptions o = SchemeOptions(1.0f);
+    o.frictionConstant = 0.025f;
+    SchemeRun run(o);
+    TestGrid outer;
+    outer.nx = 57;
+    outer.ny = 43;
+    outer.equation = eq;
+    outer.coriolis = true;
+    outer.depthThreshold = 30.0f;
+    outer.xMin = 140.0;
+    outer.yMin = 35.0;
+    outer.step = DegreesFor(300.0);
+    if (!IsSphericalEq(eq))
+    {
+        outer.step = 300.0;
+        outer.dxMeters = 300.0;
+        outer.xMin = 0.0;
+        outer.yMin = 0.0;
+    }
+    // A shelf rising to land in the east, with an island.
+    auto shelf = [](double x, double y)
+    {
+        if ((x - 30) * (x - 30) + (y - 20) * (y - 20) < 10)
+        {
+            return -5.0f;
+        }
+        return static_cast<float>(120.0 - 2.6 * x);
+    };
+    run.Add(outer, [&](int x, int y) { return shelf(x, y); });
+    TestGrid inner = outer;
+    inner.nx = 25;
+    inner.ny = 19;
+    inner.xMin = outer.xMin + 20 * outer.step;
+    inner.yMin = outer.yMin + 10 * outer.step;
+    inner.step = outer.step / 2.0;
+    inner.dxMeters = outer.dxMeters / 2.0;
+    run.Add(inner, [&](int x, int y) { return shelf(20 + x / 2.0, 10 + y / 2.0); });
+    run.AddSource([](int x, int y) { return Gaussian(x - 15.0, y - 20.0, 3.0, 3.0); }, 0.0f);
+    run.Run(60, threads);
+    std::vector<float> all;
+    for (const RuvoDomainSimulator& d : run.solvers)
+    {
+        const RuvoDomainState& s = d.Current();
+        for (const Ruvo2DArray<float>* grid : {&s.eta, &s.fluxX, &s.fluxY})
+        {
+            all.insert(all.end(), grid->GetValues().begin(), grid->GetValues().end());
+        }
+    }
+    return all;
+}
+
+class ThreadIndependence : public ::testing::TestWithParam<Eq>
+{
+};
+
+TEST_P(ThreadIndependence, OneTwoAndEightThreadsGiveTheSameBits)
+{
+    const std::vector<float> one = RunWithThreads(GetParam(), 1);
+    ASSERT_GT(*std::max_element(one.begin(), one.end()), 0.0f);
+    for (int threads : {2, 8})
+    {
+        const std::vector<float> many = RunWithThreads(GetParam(), threads);
+        ASSERT_EQ(one.size(), many.size());
+        EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(float)), 0)
+            << threads << " threads";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllEquations, ThreadIndependence,
+                         ::testing::Values(Eq::NL_Cartesian, Eq::L_Cartesian, Eq::NL_Spherical,
+                                           Eq::L_Spherical),
+                         [](const auto& p) { return EqName(p.param); });
+
+// ---------------------------------------------------------------------------
+// Law: on a flat, frictionless, wide basin a uniform flow is turned by the
+// Coriolis force, clockwise in the north, through a full circle in the
+// inertial period 2 pi / f with f = 2 Omega sin(latitude); within 1 %.
+TEST(Coriolis, UniformFlowTurnsWithTheInertialPeriod)
+{
+    TestGrid g;
+    g.nx = 21;
+    g.ny = 5;
+    g.equation = Eq::L_Spherical;
+    g.coriolis = true;
+    g.xMin = 10.0;
+    g.yMin = 45.0 - 2 * 0.01;
+    g.step = 0.01;
+    const float dt = 10.0f;
+    SchemeRun run(SchemeOptions(dt));
+    RuvoDomainSimulator& sea = run.Add(g, [](int, int) { return 100.0f; });
+    for (float& m : const_cast<std::vector<float>&>(sea.Current().fluxX.GetValues()))
+    {
+        m = 1.0f;
+    }
+    const double f = 2.0 * RuvoPhysics::kEarthRotation * sea.RowSin().At(2, 0);
+    const double period = 2.0 * M_PI / f;
+    double turned = 0.0;
+    double last = 0.0;
+    double t = 0.0;
+    double crossed = -1.0;
+    while (t < 1.2 * period && crossed < 0.0)
+    {
+        run.Run(1, 1);
+        t += dt;
+        const double angle = std::atan2(sea.Current().fluxY.At(10, 2), sea.Current().fluxX.At(10, 2));
+        double delta = angle - last;
+        delta -= 2.0 * M_PI * std::round(delta / (2.0 * M_PI));
+        const double before = turned;
+        turned += delta;
+        last = angle;
+        if (turned <= -2.0 * M_PI)
+        {
+            // Interpolate the moment of the full clockwise turn.
+            crossed = t - dt * (-2.0 * M_PI - turned) / (before - turned) * -1.0;
+            crossed = t - dt * (turned + 2.0 * M_PI) / (turned - before);
+        }
+    }
+    ASSERT_GT(crossed, 0.0) << "the flow did not turn a full circle clockwise";
+    EXPECT_NEAR(crossed / period, 1.0, 0.01)
+        << "turned in " << crossed << " s, 2 pi / f = " << period << " s";
+}
+
+// ---------------------------------------------------------------------------
+// A nested domain takes its parent's fluxes on its edges: the parent's wave
+// enters it with no jump. With the child on the parent's own nodes, every
+// cell inside the child's edge ring carries the parent's level, within 1e-3
+// of the wave, after the wave has crossed into it. (The edge cells themselves
+// keep the open boundary's level: only fluxes pass from a parent.)
+TEST(Nesting, ChildShowsTheParentsWaveWithoutAJumpAtItsEdges)
+{
+    SchemeRun run(SchemeOptions(1.0f));
+    TestGrid parent;
+    parent.nx = 81;
+    parent.ny = 81;
+    RuvoDomainSimulator& outer = run.Add(parent, [](int, int) { return 2000.0f; });
+    TestGrid child = parent;
+    child.nx = 41;
+    child.ny = 41;
+    child.xMin = 30000.0; // parent nodes 30 to 70
+    child.yMin = 30000.0;
+    RuvoDomainSimulator& inner = run.Add(child, [](int, int) { return 2000.0f; });
+    run.AddSource([](int x, int y) { return Gaussian(x - 12.0, y - 40.0, 6.0, 1.0); }, 0.0f);
+    run.Run(120);
+
+    float wave = 0.0f;
+    float jump = 0.0f;
+    for (int y = 1; y < child.ny - 1; ++y)
+    {
+        for (int x = 1; x < child.nx - 1; ++x)
+        {
+            const float there = outer.Current().eta.At(30 + x, 30 + y);
+            wave = std::max(wave, std::fabs(there));
+            jump = std::max(jump, std::fabs(inner.Current().eta.At(x, y) - there));
+        }
+    }
+    ASSERT_GT(wave, 0.1f) << "the wave has not reached the child";
+    EXPECT_LT(jump, 1e-3f * wave);
+}
+
+TEST(Nesting, ChildOnTheParentsNodesReceivesItsEdgeFluxesUnchanged)
+{
+    SchemeRun run(SchemeOptions(1.0f));
+    TestGrid parent;
+    parent.nx = 9;
+    parent.ny = 9;
+    RuvoDomainSimulator& outer = run.Add(parent, [](int, int) { return 100.0f; });
+    TestGrid child = parent;
+    child.nx = 4;
+    child.ny = 3;
+    child.xMin = 2000.0;
+    child.yMin = 3000.0;
+    RuvoDomainSimulator& inner = run.Add(child, [](int, int) { return 100.0f; });
+    RuvoDomainState& p = outer.Current();
+    for (int y = 0; y < parent.ny; ++y)
+    {
+        for (int x = 0; x < parent.nx; ++x)
+        {
+            p.fluxX.At(x, y) = static_cast<float>(x) + 0.1f * static_cast<float>(y);
+            p.fluxY.At(x, y) = -static_cast<float>(y) - 0.3f * static_cast<float>(x);
+        }
+    }
+#pragma omp parallel num_threads(3)
+    inner.MomentumTopDown(outer);
+    for (int y = 0; y < child.ny; ++y)
+    {
+        for (int x = 0; x < child.nx; ++x)
+        {
+            const bool edge = x == 0 || y == 0 || x == child.nx - 1 || y == child.ny - 1;
+            SCOPED_TRACE(testing::Message() << "child cell " << x << ", " << y);
+            EXPECT_EQ(inner.Current().fluxX.At(x, y), edge ? p.fluxX.At(2 + x, 3 + y) : 0.0f);
+            EXPECT_EQ(inner.Current().fluxY.At(x, y), edge ? p.fluxY.At(2 + x, 3 + y) : 0.0f);
+        }
+    }
+}
 } // namespace
