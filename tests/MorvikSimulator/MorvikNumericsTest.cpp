@@ -207,6 +207,60 @@ TEST(MorvikNumerics, CentredHumpStaysSymmetric)
     }
 }
 
+// In a basin closed by land the volume of water stays what it was: the sum
+// of the levels over the wet cells, weighted on the sphere by the cosine of
+// the row's latitude that its mass update divides by. Tolerance 1e-4 of the
+// hump's volume: the scheme drops fluxes below 1e-4 m2/s and levels below
+// 1e-5 m.
+TEST(MorvikNumerics, ClosedBasinKeepsItsVolume)
+{
+    for (int equation : {0, 2})
+    {
+        SCOPED_TRACE(equation);
+        MorvikRecordSpec spec;
+        spec.nx = 30;
+        spec.ny = 30;
+        spec.equation = equation;
+        spec.friction = 0.025f;
+        spec.xMin = 0.0;
+        spec.xMax = 29.0 / 60.0;
+        spec.yMin = 40.0;
+        spec.yMax = 40.0 + 29.0 / 60.0;
+        spec.dt = 2.0;
+        spec.depth = [](int i, int j)
+        {
+            const bool wall = i <= 3 || j <= 3 || i >= 28 || j >= 28;
+            return wall ? -50.0f : 5.0f + 0.5f * static_cast<float>(i);
+        };
+        D d;
+        MakeRecord(spec, d);
+        SetLevel(d, [](int i, int j) { return Gauss((i - 12) * (i - 12) + (j - 17) * (j - 17), 8.0, 1.0); });
+        const auto volume = [&d, equation]
+        {
+            double sum = 0.0;
+            for (int i = 1; i <= d.nx; ++i)
+            {
+                for (int j = 1; j <= d.ny; ++j)
+                {
+                    if (d.depth[i][j] > 0.0f)
+                    {
+                        sum += d.eta[D::kCur][i][j] * (equation >= 2 ? d.latCos[j] : 1.0);
+                    }
+                }
+            }
+            return sum;
+        };
+        const double before = volume();
+        const StepParams p = MakeParams(2.0f, 2.0f / 1500.0f);
+        for (int step = 0; step < 150; ++step)
+        {
+            (void)StepRecord(d, p, step);
+        }
+        EXPECT_GT(std::fabs(d.eta[D::kCur][12][17] - 1.0f), 0.1f) << "the hump has spread";
+        EXPECT_NEAR(volume() / before, 1.0, 1e-4);
+    }
+}
+
 // With the Coriolis switch on, a uniform flow on a flat, frictionless sea
 // turns clockwise (northern hemisphere) at f = 2 Omega sin(phi) and keeps
 // its magnitude.
