@@ -22,7 +22,7 @@ public:
     void SetRealTimeDisplay(RuvoRealTimeDisplayI* realTimeDisplay) override;
 
     // The state of the current run, for tests and the run's writers.
-    const RuvoMorvikRun& Run() const { return run; }
+    const RuvoMorvikRun& RunState() const { return run; }
 
 private:
     std::vector<RuvoDomain>* domains;

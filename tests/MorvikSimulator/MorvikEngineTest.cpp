@@ -121,7 +121,7 @@ TEST_F(MorvikEngine, RunGoesThroughTheRunLoop)
     EXPECT_EQ(log.maxStep, 3u);
     EXPECT_EQ(log.lastStep, 3u);
     EXPECT_TRUE(log.finalized);
-    EXPECT_TRUE(engine.Run().records.empty()) << "Finish released the records";
+    EXPECT_TRUE(engine.RunState().records.empty()) << "Finish released the records";
     EXPECT_TRUE(Exists("OUT-SUMMARY-INPUT.dat"));
 }
 

@@ -300,14 +300,15 @@ TEST(MorvikNumerics, CoriolisTurnsUniformFlowAtInertialFrequency)
     EXPECT_NEAR(std::hypot(M, N) / 0.1, 1.0, 0.01);
 }
 
-// The results are bit-identical whatever the number of threads.
+// The results are bit-identical whatever the number of threads (0: the
+// OpenMP runtime's default).
 TEST(MorvikNumerics, ResultsDoNotDependOnThreadCount)
 {
     for (int equation : {0, 2})
     {
         SCOPED_TRACE(equation);
         std::vector<std::vector<float>> results;
-        for (int threads : {1, 2, 8})
+        for (int threads : {1, 2, 8, 0})
         {
             D d;
             MorvikRecordSpec spec = IslandSpec(equation);
@@ -336,6 +337,7 @@ TEST(MorvikNumerics, ResultsDoNotDependOnThreadCount)
         ASSERT_EQ(results[0].size(), results[1].size());
         EXPECT_EQ(std::memcmp(results[0].data(), results[1].data(), results[0].size() * sizeof(float)), 0);
         EXPECT_EQ(std::memcmp(results[0].data(), results[2].data(), results[0].size() * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(results[0].data(), results[3].data(), results[0].size() * sizeof(float)), 0);
     }
 }
 
