@@ -186,7 +186,7 @@ std::shared_ptr<GridPool> Pool()
 class BlockScheduler
 {
 public:
-    BlockScheduler() { InitMainContext(mainContext); }
+    BlockScheduler() = default;
 
     ~BlockScheduler()
     {
@@ -199,8 +199,11 @@ public:
     BlockScheduler(const BlockScheduler&) = delete;
     BlockScheduler& operator=(const BlockScheduler&) = delete;
 
+    // Every block starts its fibers afresh, so a scheduler may serve any host
+    // thread; it takes the calling thread's context as the one to return to.
     void Run(ThreadFunction function, void* functionContext)
     {
+        InitMainContext(mainContext);
         const dim3 size = blockDim;
         const unsigned int count = size.x * size.y * size.z;
         PrepareBlock(count, size);
@@ -391,6 +394,68 @@ void BlockScheduler::Entry()
     ExitFiber(s.fibers[s.current].context, s.mainContext);
 }
 
+// Schedulers (each with a block's worth of fiber stacks) are shared by the
+// host threads: one is made only when every existing one is busy. Under
+// ThreadSanitizer, whose per-fiber state is costly to make, at most two blocks
+// cooperate at a time (still two threads, so races stay visible).
+class SchedulerPool
+{
+public:
+    std::unique_ptr<BlockScheduler> Take()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        available.wait(lock, [this] { return !idle.empty() || made < kLimit; });
+        if (idle.empty())
+        {
+            ++made;
+            return std::make_unique<BlockScheduler>();
+        }
+        std::unique_ptr<BlockScheduler> scheduler = std::move(idle.back());
+        idle.pop_back();
+        return scheduler;
+    }
+
+    void Give(std::unique_ptr<BlockScheduler> scheduler)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            idle.push_back(std::move(scheduler));
+        }
+        available.notify_one();
+    }
+
+private:
+#if defined(__SANITIZE_THREAD__)
+    static constexpr unsigned int kLimit = 2;
+#else
+    static constexpr unsigned int kLimit = ~0u;
+#endif
+    std::mutex mutex;
+    std::condition_variable available;
+    std::vector<std::unique_ptr<BlockScheduler>> idle;
+    unsigned int made = 0;
+};
+
+SchedulerPool& Schedulers()
+{
+    static SchedulerPool pool;
+    return pool;
+}
+
+class SchedulerLease
+{
+public:
+    SchedulerLease() : scheduler(Schedulers().Take()) {}
+    ~SchedulerLease() { Schedulers().Give(std::move(scheduler)); }
+    SchedulerLease(const SchedulerLease&) = delete;
+    SchedulerLease& operator=(const SchedulerLease&) = delete;
+
+    BlockScheduler& Get() { return *scheduler; }
+
+private:
+    std::unique_ptr<BlockScheduler> scheduler;
+};
+
 BlockScheduler& Scheduler()
 {
     if (tScheduler == nullptr)
@@ -446,15 +511,10 @@ void RunGrid(dim3 grid, dim3 block, BlockFunction run, void* context)
 
 void RunBlockAsFibers(ThreadFunction function, void* context)
 {
-    thread_local std::unique_ptr<BlockScheduler> scheduler;
-    if (!scheduler)
-    {
-        scheduler = std::make_unique<BlockScheduler>();
-    }
-    BlockScheduler* outer = tScheduler;
-    tScheduler = scheduler.get();
-    scheduler->Run(function, context);
-    tScheduler = outer;
+    SchedulerLease lease;
+    tScheduler = &lease.Get();
+    lease.Get().Run(function, context);
+    tScheduler = nullptr;
 }
 } // namespace RuvoHost
 
