@@ -606,6 +606,28 @@ protected:
 };
 } // namespace
 
+TEST_F(SchemeEdgeTest, SphericalRowFactorsOverMoreThanOneBlock)
+{
+    // 300 rows of 0.1 degrees from 20 S: two blocks of 256 threads, across the equator.
+    const RuvoUtility::RuvoGridProps p = GpuTest::Props(40, 300, 0.1, 100.0, -20.0);
+    CudaGrid cosPhiHalf(CudaGridKind::Float, 300, 1);
+    CudaGrid sinPhi(CudaGridKind::Float, 300, 1);
+    LaunchGenerateSphericalParams(cosPhiHalf.Surface(), sinPhi.Surface(), p, nullptr);
+    std::vector<float> c(300);
+    std::vector<float> s(300);
+    cosPhiHalf.DownloadAsync(c.data(), nullptr);
+    sinPhi.DownloadAsync(s.data(), nullptr);
+    const double step = (p.xMax - p.xMin) / p.nx;
+    for (int j = 0; j < 300; ++j)
+    {
+        ASSERT_EQ(c[j], static_cast<float>(std::cos((p.yMin + (j - 0.5) * step) * RuvoPhysics::kDegToRad)))
+            << j;
+        ASSERT_EQ(s[j], static_cast<float>(std::sin((p.yMin + j * step) * RuvoPhysics::kDegToRad))) << j;
+    }
+    EXPECT_LT(s[100], 0.0f) << "south of the equator";
+    EXPECT_GT(s[250], 0.0f);
+}
+
 TEST_F(SchemeEdgeTest, FluxesEqualToTheirNeighboursKeepTheLevelExactly)
 {
     for (auto equation : {RuvoDomainEquationType::NL_Cartesian, RuvoDomainEquationType::NL_Spherical})

@@ -253,6 +253,35 @@ TEST_F(SourceKernelsTest, SeriesInputWritesWholeRowsOrColumnsOfWetCells)
     }
 }
 
+TEST_F(SourceKernelsTest, SeriesInputOverMoreThanOneBlock)
+{
+    const RuvoUtility::RuvoGridProps p = GpuTest::Props(150, 10);
+    const CudaGrid bathymetry = GpuTest::Upload(HostGrid(150, 10, 5.0f));
+    struct Case
+    {
+        bool rows;
+        std::uint32_t from, to;
+    };
+    for (const Case& c : {Case{true, 2, 3}, Case{false, 100, 149}}) // 300 and 500 threads
+    {
+        DomainStateGPU star(150, 10);
+        const HostGrid zero(150, 10, 0.0f);
+        star.eta.UploadAsync(zero.Data(), nullptr);
+        ASSERT_EQ(LaunchApplySerie(star.eta.Surface(), bathymetry.Texture(), 0.75f, c.from, c.to, c.rows, p,
+                                   nullptr),
+                  OK);
+        const HostGrid eta = GpuTest::Download(star.eta);
+        for (int j = 0; j < 10; ++j)
+        {
+            for (int i = 0; i < 150; ++i)
+            {
+                const std::uint32_t line = c.rows ? j : i;
+                ASSERT_EQ(eta(i, j), line >= c.from && line <= c.to ? 0.75f : 0.0f) << i << ", " << j;
+            }
+        }
+    }
+}
+
 TEST_F(SourceKernelsTest, SeriesRangeMustFitTheGrid)
 {
     const RuvoUtility::RuvoGridProps p = GpuTest::Props(10, 8);
@@ -281,7 +310,9 @@ TEST_F(SourceKernelsTest, NestedDomainTakesItsRingFluxesFromItsParent)
     const HostGrid parentN(parent.nx, parent.ny, [](int i, int j) { return 0.1f * i * j - 1.0f; });
     const CudaGrid dParentM = GpuTest::Upload(parentM);
     const CudaGrid dParentN = GpuTest::Upload(parentN);
-    for (const Case& c : {Case{GpuTest::Props(5, 4, 50.0, 1030.0, 770.0), 14u}, Case{kNested, 112u}})
+    // The last child's ring of 272 cells needs two blocks of 256 threads.
+    for (const Case& c : {Case{GpuTest::Props(5, 4, 50.0, 1030.0, 770.0), 14u}, Case{kNested, 112u},
+                          Case{GpuTest::Props(97, 41, 100.0 / 3.0, 300.0, 250.0), 272u}})
     {
         SCOPED_TRACE(testing::Message() << "child " << c.child.nx << " x " << c.child.ny);
         EXPECT_EQ(RingCellCount(c.child), c.ring);
