@@ -137,8 +137,8 @@ __global__ void MaskLandAndDrySea(float* mask, const float* extrema, cudaTexture
     {
         return;
     }
-    const unsigned int kLandCopies[kMaskPlanes - 1] = {
-        CurrentMax, CurrentMaxDirection, FlowDepthMax, DischargeMax, DischargeMaxDirection, MomentumFluxMax};
+    const unsigned int kLandCopies[kMaskPlanes - 1] = {CurrentMax,   CurrentMaxDirection,   FlowDepthMax,
+                                                       DischargeMax, DischargeMaxDirection, MomentumFluxMax};
     const std::size_t cells = static_cast<std::size_t>(props.nx) * props.ny;
     const std::size_t index = static_cast<std::size_t>(j) * props.nx + i;
     const float h = Cell(bathymetry, i, j);
@@ -153,8 +153,9 @@ __global__ void MaskLandAndDrySea(float* mask, const float* extrema, cudaTexture
 } // namespace
 
 void LaunchMinMaxCalculation(float* extrema, cudaTextureObject_t bathymetry, cudaTextureObject_t eta,
-                             cudaTextureObject_t m, cudaTextureObject_t n, float t, const SimConstantsGPU* sim,
-                             RuvoUtility::RuvoGridProps props, cudaStream_t stream)
+                             cudaTextureObject_t m, cudaTextureObject_t n, float t,
+                             const SimConstantsGPU* sim, RuvoUtility::RuvoGridProps props,
+                             cudaStream_t stream)
 {
     RUVO_LAUNCH(MinMaxCalculation, RuvoLaunch::Grid2D(props.nx, props.ny), RuvoLaunch::Block2D(), stream,
                 extrema, bathymetry, eta, m, n, t, sim, props);
@@ -164,7 +165,7 @@ void LaunchMinMaxCalculation(float* extrema, cudaTextureObject_t bathymetry, cud
 void LaunchMaskLandAndDrySea(float* mask, const float* extrema, cudaTextureObject_t bathymetry,
                              RuvoUtility::RuvoGridProps props, cudaStream_t stream)
 {
-    RUVO_LAUNCH(MaskLandAndDrySea, RuvoLaunch::Grid2D(props.nx, props.ny), RuvoLaunch::Block2D(), stream, mask,
-                extrema, bathymetry, props);
+    RUVO_LAUNCH(MaskLandAndDrySea, RuvoLaunch::Grid2D(props.nx, props.ny), RuvoLaunch::Block2D(), stream,
+                mask, extrema, bathymetry, props);
     RuvoCudaCheck::CheckLaunch("MaskLandAndDrySea");
 }

@@ -52,8 +52,9 @@ float InitialValue(unsigned int plane);
 
 // Updates the extrema with the new state (eta, m, n) at time t.
 void LaunchMinMaxCalculation(float* extrema, cudaTextureObject_t bathymetry, cudaTextureObject_t eta,
-                             cudaTextureObject_t m, cudaTextureObject_t n, float t, const SimConstantsGPU* sim,
-                             RuvoUtility::RuvoGridProps props, cudaStream_t stream);
+                             cudaTextureObject_t m, cudaTextureObject_t n, float t,
+                             const SimConstantsGPU* sim, RuvoUtility::RuvoGridProps props,
+                             cudaStream_t stream);
 
 // Fills the kMaskPlanes planes of mask: planes 0 to 5 copy the extrema planes
 // CurrentMax, CurrentMaxDirection, FlowDepthMax, DischargeMax,

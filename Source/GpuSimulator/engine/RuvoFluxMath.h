@@ -5,18 +5,31 @@
 
 #include "RuvoCudaCompat.h"
 
+#include <cstring>
+
 namespace RuvoFlux
 {
 constexpr float kRadToDeg = 57.29578f;
 
+__host__ __device__ __forceinline__ unsigned int Bits(float value)
+{
+#if defined(__CUDA_ARCH__)
+    return __float_as_uint(value);
+#else
+    unsigned int bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+#endif
+}
+
 __host__ __device__ __forceinline__ bool IsFinite(float value)
 {
-    return (__float_as_uint(value) & 0x7f800000u) != 0x7f800000u;
+    return (Bits(value) & 0x7f800000u) != 0x7f800000u;
 }
 
 __host__ __device__ __forceinline__ bool SignBitSet(float value)
 {
-    return (__float_as_uint(value) & 0x80000000u) != 0u;
+    return (Bits(value) & 0x80000000u) != 0u;
 }
 
 // Direction of a flux (m, n) in degrees clockwise from north (+y). A zero

@@ -65,9 +65,9 @@ __global__ void SampleBathy(float* depth, const double2* positions, cudaTextureO
 }
 
 __global__ void SampleGauges(float4* level, float4* froude, float4* velocity, const double2* positions,
-                             cudaTextureObject_t etaGrid, cudaTextureObject_t mGrid, cudaTextureObject_t nGrid,
-                             cudaTextureObject_t bathymetry, RuvoUtility::RuvoGridProps props,
-                             unsigned int count, float flowDepthLimit)
+                             cudaTextureObject_t etaGrid, cudaTextureObject_t mGrid,
+                             cudaTextureObject_t nGrid, cudaTextureObject_t bathymetry,
+                             RuvoUtility::RuvoGridProps props, unsigned int count, float flowDepthLimit)
 {
     unsigned int g;
     GaugeCell cell;
@@ -113,7 +113,8 @@ __global__ void SampleTiming(float4* timing, const double2* positions, const flo
         return;
     }
     const std::size_t cells = static_cast<std::size_t>(props.nx) * props.ny;
-    const std::size_t index = static_cast<std::size_t>(cell.iy) * props.nx + static_cast<std::size_t>(cell.ix);
+    const std::size_t index =
+        static_cast<std::size_t>(cell.iy) * props.nx + static_cast<std::size_t>(cell.ix);
     timing[g] = make_float4(extrema[RuvoExtrema::FirstWaveTime * cells + index],
                             extrema[RuvoExtrema::MaxWaveTime * cells + index],
                             extrema[RuvoExtrema::EtaMax * cells + index],
@@ -142,8 +143,8 @@ void LaunchSampleGauges(float4* level, float4* froude, float4* velocity, const d
     {
         return;
     }
-    RUVO_LAUNCH(SampleGauges, RuvoLaunch::Grid1D(count), RuvoLaunch::Block1D(), stream, level, froude, velocity,
-                positions, eta, m, n, bathymetry, props, count, flowDepthLimit);
+    RUVO_LAUNCH(SampleGauges, RuvoLaunch::Grid1D(count), RuvoLaunch::Block1D(), stream, level, froude,
+                velocity, positions, eta, m, n, bathymetry, props, count, flowDepthLimit);
     RuvoCudaCheck::CheckLaunch("SampleGauges");
 }
 

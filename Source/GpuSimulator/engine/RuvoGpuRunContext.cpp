@@ -17,7 +17,9 @@ RuvoCudaStream::~RuvoCudaStream()
     }
 }
 
-RuvoCudaStream::RuvoCudaStream(RuvoCudaStream&& other) noexcept : stream(std::exchange(other.stream, nullptr)) {}
+RuvoCudaStream::RuvoCudaStream(RuvoCudaStream&& other) noexcept : stream(std::exchange(other.stream, nullptr))
+{
+}
 
 RuvoCudaStream& RuvoCudaStream::operator=(RuvoCudaStream&& other) noexcept
 {

@@ -52,7 +52,8 @@ namespace RuvoGpuTask
 // failed, turns any exception into a reported failure, and then always
 // arrives at the barrier: no party may leave the others waiting.
 template <typename Body>
-void RunAndArrive(RuvoBarrier& barrier, RuvoRunFailure& failure, const char* where, unsigned step, Body&& body)
+void RunAndArrive(RuvoBarrier& barrier, RuvoRunFailure& failure, const char* where, unsigned step,
+                  Body&& body)
 {
     try
     {
@@ -73,7 +74,8 @@ void RunAndArrive(RuvoBarrier& barrier, RuvoRunFailure& failure, const char* whe
 }
 
 // Runs a task that has no barrier to meet; a failure is reported and ends the run.
-template <typename Body> void RunGuarded(RuvoRunFailure& failure, const char* where, unsigned step, Body&& body)
+template <typename Body>
+void RunGuarded(RuvoRunFailure& failure, const char* where, unsigned step, Body&& body)
 {
     try
     {

@@ -39,7 +39,8 @@ template <typename Op> __device__ __forceinline__ float WarpReduce(float value)
 // Reduces one value per thread of the block (numbered t); thread 0 gets the
 // block's result.
 template <typename Op>
-__device__ __forceinline__ float BlockReduce(float value, unsigned int t, unsigned int threads, float identity)
+__device__ __forceinline__ float BlockReduce(float value, unsigned int t, unsigned int threads,
+                                             float identity)
 {
     __shared__ float warpResults[kWarp];
     const unsigned int lane = t % kWarp;

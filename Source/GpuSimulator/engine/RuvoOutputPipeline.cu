@@ -47,8 +47,9 @@ __global__ void CalculateVelo(float* u, float* v, cudaTextureObject_t bathymetry
     }
 }
 
-__global__ void CalculateFR(float* speed, float* angle, cudaTextureObject_t bathymetry, cudaTextureObject_t eta,
-                            cudaTextureObject_t m, cudaTextureObject_t n, RuvoUtility::RuvoGridProps props)
+__global__ void CalculateFR(float* speed, float* angle, cudaTextureObject_t bathymetry,
+                            cudaTextureObject_t eta, cudaTextureObject_t m, cudaTextureObject_t n,
+                            RuvoUtility::RuvoGridProps props)
 {
     std::size_t index;
     CellState cell;
