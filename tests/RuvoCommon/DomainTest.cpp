@@ -75,8 +75,12 @@ TEST_F(DomainTest, SuggestedStepIsHalfTheCellCrossingTimeOfTheDeepestWave)
     RuvoDomain d(WriteGrid("b.grd", 2, 2, 0.0, span, -span / 2.0, span / 2.0, 10.0f));
     ASSERT_NEAR(d.GetDxMeters(), 100.0, 1e-6);
     ASSERT_NEAR(d.GetDyMeters(), 100.0, 1e-6);
-    EXPECT_NEAR(d.GetSuggestedDt(), 100.0 / (2.0 * std::sqrt(9.80665 * 10.0)), 1e-6);
     EXPECT_NEAR(d.GetSuggestedDt(), 5.049, 1e-3);
+    // g h is formed in single precision, as the engines form it, and only then
+    // widened; a double product differs from it by far more than a few ulps.
+    const double gh = static_cast<double>(9.80665f * 10.0f);
+    ASSERT_NE(gh, 9.80665 * 10.0);
+    EXPECT_DOUBLE_EQ(d.GetSuggestedDt(), d.GetAverageCellSize() / (2.0 * std::sqrt(gh)));
 }
 
 TEST_F(DomainTest, DegenerateGridsGiveNonFiniteMetricsWithoutFailing)
