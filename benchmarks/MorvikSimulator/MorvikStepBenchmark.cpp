@@ -31,8 +31,10 @@ double BytesPerCell(bool linear)
     return grids * static_cast<double>(sizeof(float));
 }
 
-// An open ocean of 4000 m shoaling to a coast and land on its east side, with
-// a 2 m Gaussian hump in its middle: wet, dry and coastal cells all occur.
+// An open ocean of 4000 m shoaling to a coast and land on its east side,
+// under a 1 m swell of 100 km crests: every sea cell moves from the first
+// step on, so the figures are those of a domain that the wave has reached,
+// with wet, dry and coastal cells.
 void MakeDomain(RuvoMorvikDomain& d, int equation, int threads)
 {
     d.equation = equation;
@@ -64,10 +66,8 @@ void MakeDomain(RuvoMorvikDomain& d, int equation, int threads)
     {
         for (int j = 1; j <= kSize; ++j)
         {
-            const double x = i - 1000.0;
-            const double y = j - 1000.0;
-            const float e =
-                d.depth[i][j] > 0.0f ? static_cast<float>(2.0 * std::exp(-(x * x + y * y) / 800.0)) : 0.0f;
+            const double phase = 2.0 * M_PI * (i + 0.5 * j) / 54.0;
+            const float e = d.depth[i][j] > 0.0f ? static_cast<float>(std::sin(phase)) : 0.0f;
             for (int k = 0; k < 2; ++k)
             {
                 d.eta[k][i][j] = e;
