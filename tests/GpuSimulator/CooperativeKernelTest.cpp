@@ -81,6 +81,21 @@ __global__ void BlockSum2D(float* out, const float* in, unsigned int nx, unsigne
     }
 }
 
+#if !defined(__SANITIZE_THREAD__)
+// Lane 0 of the first warp goes to the block barrier while its warp waits for
+// it at a shuffle: a kernel that hangs on a device.
+__global__ void DivergentBarrier(float* out)
+{
+    float value = static_cast<float>(threadIdx.x);
+    if (threadIdx.x != 0 && threadIdx.x < 32)
+    {
+        value = __shfl_down_sync(0xffffffffu, value, 1);
+    }
+    __syncthreads();
+    out[threadIdx.x] = value;
+}
+#endif
+
 template <typename Op> float Reduce(const std::vector<float>& values, float identity)
 {
     unsigned int count = static_cast<unsigned int>(values.size());
@@ -178,4 +193,18 @@ TEST_F(CooperativeKernelTest, SharedMemoryTreeWithBarriersPerLevel)
     }
     ASSERT_EQ(cudaFree(in), cudaSuccess);
     ASSERT_EQ(cudaFree(out), cudaSuccess);
+}
+
+TEST_F(CooperativeKernelTest, ThreadsThatWaitOnEachOtherForEverStopTheProgram)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "death tests fork, which ThreadSanitizer does not follow well";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    float* out = nullptr;
+    ASSERT_EQ(cudaMalloc(&out, 256 * sizeof(float)), cudaSuccess);
+    EXPECT_DEATH(RUVO_LAUNCH_COOPERATIVE(DivergentBarrier, dim3(1), RuvoLaunch::Block1D(), nullptr, out),
+                 "wait on each other for ever");
+    ASSERT_EQ(cudaFree(out), cudaSuccess);
+#endif
 }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 using GpuTest::HostGrid;
@@ -120,6 +122,16 @@ TEST_F(HostEmulationTest, TextureFetchesClampToTheBorder)
         SCOPED_TRACE(testing::Message() << "at " << c.x << ", " << c.y);
         EXPECT_EQ(FetchOne(grid, c.x, c.y), c.expected);
     }
+}
+
+TEST_F(HostEmulationTest, CentreFetchIsExactBesideAValueThatIsNotFinite)
+{
+    HostGrid host(3, 3, 1.0f);
+    host.Cell(2, 1) = std::numeric_limits<float>::infinity();
+    host.Cell(1, 2) = std::numeric_limits<float>::quiet_NaN();
+    const CudaGrid grid = GpuTest::Upload(host);
+    EXPECT_EQ(FetchOne(grid, 1.5f, 1.5f), 1.0f);
+    EXPECT_TRUE(std::isinf(FetchOne(grid, 2.0f, 1.5f)));
 }
 
 TEST_F(HostEmulationTest, LinearWeightsBetweenCentres)

@@ -28,7 +28,7 @@
 #include <sanitizer/tsan_interface.h>
 #endif
 
-#if defined(__x86_64__)
+#if defined(RUVO_HOST_FIBER_SWITCH_ASM)
 // RuvoFiberSwitch(void** save, void* load): pushes the callee-saved registers,
 // stores the stack pointer in *save, loads load and pops the registers of the
 // context saved there; the ret resumes that context.
@@ -95,7 +95,7 @@ void AfterSwitch(FiberContext& resumed)
 
 void RawSwitch(FiberContext& from, FiberContext& to)
 {
-#if defined(__x86_64__)
+#if defined(RUVO_HOST_FIBER_SWITCH_ASM)
     RuvoFiberSwitch(&from.stackPointer, to.stackPointer);
 #else
     swapcontext(&from.context, &to.context);
@@ -144,7 +144,7 @@ void PrepareFiber(FiberContext& context, FiberStack& stack, FiberEntry entry)
         context.sanitizerFiber = __tsan_create_fiber(0);
     }
 #endif
-#if defined(__x86_64__)
+#if defined(RUVO_HOST_FIBER_SWITCH_ASM)
     // Initial frame, from the top: a zero return address for entry (so that
     // entry starts with the stack aligned as after a call), entry as the
     // address that RuvoFiberSwitch returns to, six zero registers.

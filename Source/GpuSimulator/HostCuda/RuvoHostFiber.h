@@ -2,13 +2,16 @@
 
 // Execution contexts for the device threads of a cooperative block. On
 // x86-64 a switch saves and restores the callee-saved registers and the stack
-// pointer (no system call); elsewhere ucontext does the work. Switches carry
+// pointer (no system call); elsewhere (or with RUVO_HOST_FIBER_UCONTEXT
+// defined) ucontext does the work. Switches carry
 // the sanitizer annotations, so AddressSanitizer and ThreadSanitizer follow
 // the stacks.
 
 #include <cstddef>
 
-#if !defined(__x86_64__)
+#if defined(__x86_64__) && !defined(RUVO_HOST_FIBER_UCONTEXT)
+#define RUVO_HOST_FIBER_SWITCH_ASM 1
+#else
 #include <ucontext.h>
 #endif
 
@@ -35,7 +38,7 @@ private:
 
 struct FiberContext
 {
-#if defined(__x86_64__)
+#if defined(RUVO_HOST_FIBER_SWITCH_ASM)
     void* stackPointer = nullptr;
 #else
     ucontext_t context;
