@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <stdexcept>
 
 namespace
 {
@@ -95,7 +96,7 @@ private:
     {
         text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
-    catch (const std::bad_alloc&)
+    catch (const std::exception&) // bad_alloc, or length_error for a size beyond any vector
     {
         return Out_Of_Memory;
     }
@@ -116,7 +117,7 @@ private:
     {
         values.assign(count, 0.0f);
     }
-    catch (const std::bad_alloc&)
+    catch (const std::exception&) // bad_alloc, or length_error for a size beyond any vector
     {
         return Out_Of_Memory;
     }
@@ -278,7 +279,7 @@ int ReadNetCDFGrid(const std::string& path, RuvoMorvikGridFile& grid)
     {
         grid.values.assign(rows * columns, 0.0f);
     }
-    catch (const std::bad_alloc&)
+    catch (const std::exception&) // bad_alloc, or length_error for a size beyond any vector
     {
         return Out_Of_Memory;
     }
@@ -303,7 +304,10 @@ int ReadBathymetryFile(const std::string& path, RuvoMorvikGridFile& grid)
     {
         return code;
     }
-    if (grid.nx < kMinGridSize || grid.ny < kMinGridSize || !HasUsableExtent(grid))
+    // The grids add margin cells to the counts, which must still be ints.
+    constexpr int kMaxGridSize = INT_MAX - RuvoMorvikGrid::kMargin;
+    if (grid.nx < kMinGridSize || grid.ny < kMinGridSize || grid.nx > kMaxGridSize ||
+        grid.ny > kMaxGridSize || !HasUsableExtent(grid))
     {
         return Corrupted_Grid;
     }
