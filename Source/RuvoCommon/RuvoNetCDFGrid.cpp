@@ -32,7 +32,7 @@ public:
 
     bool Open(const std::string& path)
     {
-        open_ = nc_open(path.c_str(), NC_NOWRITE, &id_) == NC_NOERR;
+        open_ = IsRegularFile(path) && nc_open(path.c_str(), NC_NOWRITE, &id_) == NC_NOERR;
         return open_;
     }
 

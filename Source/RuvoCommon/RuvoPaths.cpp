@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sys/stat.h>
 
 namespace
 {
@@ -149,5 +150,13 @@ std::string OsPath(const std::string& path)
     std::replace(os.begin(), os.end(), '\\', '/');
     return os;
 #endif
+}
+
+bool IsRegularFile(const std::string& osPath)
+{
+    struct stat status
+    {
+    };
+    return stat(osPath.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 } // namespace RuvoUtility

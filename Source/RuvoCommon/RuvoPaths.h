@@ -18,4 +18,9 @@ RuvoFileType GetFileType(const std::string& path);
 // The form of path to open on this platform: project files written on Windows
 // hold backslashes, which become "/" here.
 std::string OsPath(const std::string& path);
+
+// True when osPath names an existing regular file on this machine. Readers
+// whose library would also take a URL (NetCDF) open only such files, so that a
+// project file cannot make the program fetch from the network.
+bool IsRegularFile(const std::string& osPath);
 } // namespace RuvoUtility

@@ -215,6 +215,15 @@ TEST_F(NetCDFGrid, FilesTheLibraryCannotOpenGiveTwo)
     EXPECT_EQ(ReadNetCDF(v, p, WriteFile("garbage.nc", "CDF\x01 this is not a netcdf file")), File_Not_Open);
 }
 
+// The library would fetch a URL over the network; a grid is always a local file.
+TEST_F(NetCDFGrid, UrlsAreNotOpened)
+{
+    std::vector<float> v;
+    RuvoGridProps p;
+    EXPECT_EQ(ReadNetCDF(v, p, "http://127.0.0.1:9/grid.nc"), File_Not_Open);
+    EXPECT_EQ(ReadNetCDF(v, p, "file:///tmp/grid.nc#mode=bytes"), File_Not_Open);
+}
+
 TEST_F(NetCDFGrid, ClassicFileCutShortIsRefusedBeforeReadingValues)
 {
     const std::string path = Make("cut", R"(netcdf c {

@@ -105,4 +105,12 @@ TEST(Paths, OsPathTurnsBackslashesIntoSlashes)
     EXPECT_EQ(OsPath("grids\\b.grd"), "grids/b.grd");
     EXPECT_EQ(OsPath("/home/u/b.grd"), "/home/u/b.grd");
 }
+
+TEST(Paths, OnlyExistingRegularFilesAreLocalFiles)
+{
+    EXPECT_TRUE(IsRegularFile(RUVO_TEST_DATA_DIR "/project/golden.marev"));
+    EXPECT_FALSE(IsRegularFile(RUVO_TEST_DATA_DIR "/project"));
+    EXPECT_FALSE(IsRegularFile(RUVO_TEST_DATA_DIR "/no-such-file.grd"));
+    EXPECT_FALSE(IsRegularFile("http://127.0.0.1/grid.nc"));
+}
 } // namespace
