@@ -1,0 +1,273 @@
+// marevane-run: runs a project headless, from start to end, on one engine, and
+// prints how fast it went. A developer tool for benchmarks and physics checks.
+//
+//   marevane-run PROJECT.marev [--engine cpu|legacy|gpu] [--threads N]
+//
+// The last line is "cell-updates/s: N" (cells of all domains times steps, per
+// second of the run loop). The exit status is 0 after a run, the engine's
+// code when Initialize refused the run, the project reader's code when the
+// project cannot be read, and 64 for a bad command line.
+#include "RuvoError.h"
+#include "RuvoHeader.h"
+#include "RuvoProject.h"
+#include "RuvoSimulatorCPUExports.h"
+#include "RuvoStopwatch.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kUsageError = 64;
+
+// The engines this driver can create. The other engines join this table when
+// their libraries exist.
+struct EngineEntry
+{
+    const char* name;
+    RuvoSimulatorType type;
+    RuvoSimulatorI* (*create)(std::vector<RuvoDomain>*, std::vector<RuvoFaultInput>*);
+    void (*destroy)(RuvoSimulatorI*);
+};
+
+const EngineEntry kEngines[] = {
+    {"cpu", RuvoSimulatorType::CPU_Simulator, &CreateCPUSimulator, &DeleteCPUSimulator},
+    {"legacy", RuvoSimulatorType::Legacy_Simulator, nullptr, nullptr},
+    {"gpu", RuvoSimulatorType::GPU_Simulator, nullptr, nullptr},
+};
+
+const EngineEntry* FindEngine(const std::string& name)
+{
+    for (const EngineEntry& e : kEngines)
+    {
+        if (name == e.name)
+        {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+const EngineEntry* FindEngine(RuvoSimulatorType type)
+{
+    for (const EngineEntry& e : kEngines)
+    {
+        if (type == e.type)
+        {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+struct CommandLine
+{
+    std::string project;
+    std::optional<std::string> engine;
+    std::optional<int> threads;
+};
+
+void PrintUsage()
+{
+    std::fprintf(stderr, "usage: marevane-run PROJECT.marev [--engine cpu|legacy|gpu] [--threads N]\n");
+}
+
+bool ParseThreads(const char* text, int& threads)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0 || value > 4096)
+    {
+        return false;
+    }
+    threads = static_cast<int>(value);
+    return true;
+}
+
+std::optional<CommandLine> Parse(int argc, char** argv)
+{
+    CommandLine line;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--engine" && i + 1 < argc)
+        {
+            line.engine = argv[++i];
+        }
+        else if (arg == "--threads" && i + 1 < argc)
+        {
+            int threads = 0;
+            if (!ParseThreads(argv[++i], threads))
+            {
+                return std::nullopt;
+            }
+            line.threads = threads;
+        }
+        else if (line.project.empty() && !arg.empty() && arg[0] != '-')
+        {
+            line.project = arg;
+        }
+        else
+        {
+            return std::nullopt;
+        }
+    }
+    if (line.project.empty())
+    {
+        return std::nullopt;
+    }
+    return line;
+}
+
+// What the run reported; the run thread writes, the main thread waits.
+struct RunRecord
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    bool finalized = false;
+    int initResult = -1;
+    unsigned maxStep = 0;
+    RuvoStopwatch sinceInit;
+    double initSeconds = 0.0;
+    double runSeconds = 0.0;
+};
+
+// Prints the run's progress on the console, a line every tenth of the run.
+class ConsoleProgress : public RuvoProgressBarI
+{
+public:
+    explicit ConsoleProgress(RunRecord& record_) : record(record_) {}
+
+    ~ConsoleProgress() override
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.runSeconds = record.sinceInit.Stop();
+        record.done = true;
+        record.ended.notify_all();
+    }
+
+    void SetCurrent(unsigned step) override
+    {
+        const unsigned tenth = record.maxStep >= 10 ? record.maxStep / 10 : 1;
+        if (step % tenth == 0)
+        {
+            std::printf("step %u of %u\n", step, record.maxStep);
+            std::fflush(stdout);
+        }
+    }
+
+    void SetMaxStep(unsigned count) override
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.maxStep = count;
+    }
+
+    void Finalize() override
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.finalized = true;
+    }
+
+    void SetInitResult(unsigned code) override
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.initResult = static_cast<int>(code);
+        record.initSeconds = loading.Stop();
+        record.sinceInit = RuvoStopwatch();
+    }
+
+    void SetInitProcessString(const std::string& line) override { std::printf("%s\n", line.c_str()); }
+
+private:
+    RunRecord& record;
+    RuvoStopwatch loading;
+};
+
+double CellCount(const std::vector<RuvoDomain>& domains)
+{
+    double cells = 0.0;
+    for (const RuvoDomain& d : domains)
+    {
+        cells += double(d.gridProps.nx) * double(d.gridProps.ny);
+    }
+    return cells;
+}
+
+int Run(const EngineEntry& entry, std::vector<RuvoDomain>& domains, std::vector<RuvoFaultInput>& faults,
+        const RuvoSimulationOptions& options)
+{
+    std::unique_ptr<RuvoSimulatorI, void (*)(RuvoSimulatorI*)> engine(entry.create(&domains, &faults),
+                                                                      entry.destroy);
+    RunRecord record;
+    engine->Start([&record] { return new ConsoleProgress(record); }, options);
+    {
+        std::unique_lock<std::mutex> lock(record.mutex);
+        record.ended.wait(lock, [&record] { return record.done; });
+    }
+    engine->Stop();
+
+    std::printf("init result: %d (%s) after %.3f s\n", record.initResult,
+                RuvoUtility::GetErrorMessage(record.initResult), record.initSeconds);
+    if (!RuvoUtility::IsRunnable(record.initResult))
+    {
+        return record.initResult > 0 ? record.initResult : 1;
+    }
+    // The run loop calls Step for 0 to the step count + 1.
+    const double steps = record.finalized ? double(record.maxStep) + 2.0 : double(record.maxStep);
+    std::printf("engine: %s\n", entry.name);
+    std::printf("steps: %.0f\n", steps);
+    std::printf("wall seconds: %.3f\n", record.runSeconds);
+    const double rate = record.runSeconds > 0.0 ? CellCount(domains) * steps / record.runSeconds : 0.0;
+    std::printf("cell-updates/s: %.0f\n", rate);
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::optional<CommandLine> line = Parse(argc, argv);
+    if (!line)
+    {
+        PrintUsage();
+        return kUsageError;
+    }
+    if (line->engine && FindEngine(*line->engine) == nullptr)
+    {
+        std::fprintf(stderr, "unknown engine %s\n", line->engine->c_str());
+        PrintUsage();
+        return kUsageError;
+    }
+    std::vector<RuvoDomain> domains;
+    std::vector<RuvoFaultInput> faults;
+    RuvoSimulationOptions options = RuvoUtility::MakeDefaultOptions();
+    const int read = RuvoUtility::ReadProject(domains, faults, options, line->project);
+    if (read != OK)
+    {
+        std::fprintf(stderr, "%s: %s\n", line->project.c_str(), RuvoUtility::GetErrorMessage(read));
+        return read;
+    }
+    if (line->threads)
+    {
+        options.threads = *line->threads;
+    }
+    const EngineEntry* entry = line->engine ? FindEngine(*line->engine) : FindEngine(options.simulator);
+    if (entry == nullptr)
+    {
+        std::fprintf(stderr, "the project names an unknown engine\n");
+        return kUsageError;
+    }
+    if (entry->create == nullptr)
+    {
+        std::fprintf(stderr, "the %s engine is not built into this driver\n", entry->name);
+        return kUsageError;
+    }
+    return Run(*entry, domains, faults, options);
+}
