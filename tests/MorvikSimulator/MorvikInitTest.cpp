@@ -283,3 +283,30 @@ TEST_F(MorvikInit, SeriesRangeMustLieOnTheOuterGrid)
     }
     EXPECT_TRUE(run.seriesStream.is_open());
 }
+
+// A source fires in the step whose interval [step dt, (step + 1) dt) holds its
+// time, onto the outer domain.
+TEST_F(MorvikInit, SourceFiresInTheStepThatHoldsItsTime)
+{
+    domains = {Domain("outer", RuvoDomainEquationType::NL_Cartesian)};
+    faults[0].eta =
+        WriteFile("hump.grd", SurferText(6, 5, 100, 101, -10, -9,
+                                         [](int i, int j) { return i == 3 && j == 3 ? 0.5 : 0.0; }));
+    faults[0].time = 2.5f;
+    options.dt = 1.0f;
+    ASSERT_EQ(Init(), OK);
+    unsigned stride = 0;
+    for (unsigned step = 0; step < 2; ++step)
+    {
+        run.Step(options, step, &stride);
+        EXPECT_EQ(stride, 1u);
+    }
+    EXPECT_EQ(run.records[0].eta[0][3][3], 0.0f) << "not yet fired";
+    run.Step(options, 2, &stride);
+    // The level is there; the fluxes that it drives move it in the next step.
+    EXPECT_EQ(run.records[0].eta[0][3][3], 0.5f);
+    EXPECT_GT(run.records[0].fluxM[0][3][3], 0.0f);
+    run.Step(options, 3, &stride);
+    EXPECT_LT(run.records[0].eta[0][3][3], 0.5f);
+    EXPECT_GT(run.records[0].etaMax[3][3], 0.3f);
+}
