@@ -510,8 +510,13 @@ template <bool spherical> inline void FluxExtremes(D& d, int i, int j, const Ste
         {
             base = 270.0f;
         }
-        const float angle = std::atan(std::fabs(M / N)) * 57.31f + base;
-        d.disFluxAngle[i][j] = std::max(d.disFluxAngle[i][j], angle);
+        // atanf stays below pi / 2, so the angle stays below base + 90.02:
+        // a quadrant that cannot beat the largest angle needs no arc tangent.
+        float& largest = d.disFluxAngle[i][j];
+        if (base + 90.02f > largest)
+        {
+            largest = std::max(largest, std::atan(std::fabs(M / N)) * 57.31f + base);
+        }
     }
     if (wetFaces)
     {
