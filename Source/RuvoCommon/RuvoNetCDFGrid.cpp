@@ -1,6 +1,7 @@
 #include "RuvoError.h"
 #include "RuvoGridFiles.h"
 #include "RuvoGridLimits.h"
+#include "RuvoNetCDFHeader.h"
 #include "RuvoPaths.h"
 
 #include <netcdf.h>
@@ -32,7 +33,7 @@ public:
 
     bool Open(const std::string& path)
     {
-        open_ = IsRegularFile(path) && nc_open(path.c_str(), NC_NOWRITE, &id_) == NC_NOERR;
+        open_ = nc_open(path.c_str(), NC_NOWRITE, &id_) == NC_NOERR;
         return open_;
     }
 
@@ -190,6 +191,14 @@ int ReadNetCDF(std::vector<float>& data, RuvoGridProps& props, const std::string
 {
     const std::string osPath = OsPath(path);
     NcFile file;
+    if (!IsRegularFile(osPath))
+    {
+        return File_Not_Open;
+    }
+    if (!ClassicNetCDFHeaderFits(osPath))
+    {
+        return Corrupted_Grid;
+    }
     if (!file.Open(osPath))
     {
         return File_Not_Open;

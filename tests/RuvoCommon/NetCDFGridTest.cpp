@@ -212,7 +212,54 @@ TEST_F(NetCDFGrid, FilesTheLibraryCannotOpenGiveTwo)
     RuvoGridProps p;
     EXPECT_EQ(ReadNetCDF(v, p, Path("missing.nc")), File_Not_Open);
     EXPECT_EQ(ReadNetCDF(v, p, WriteFile("empty.nc", "")), File_Not_Open);
-    EXPECT_EQ(ReadNetCDF(v, p, WriteFile("garbage.nc", "CDF\x01 this is not a netcdf file")), File_Not_Open);
+}
+
+// The library trusts the counts of a classic header: a damaged one must be
+// refused before it is opened, whichever count is hit.
+TEST_F(NetCDFGrid, DamagedClassicHeaderNeverCrashesTheReader)
+{
+    const std::string good = ReadFile(Make("good", R"(netcdf g {
+dimensions: lat = 2 ; lon = 3 ;
+variables:
+  double lat(lat) ; lat:standard_name = "latitude" ;
+  double lon(lon) ; lon:axis = "X" ;
+  float z(lat, lon) ;
+data: lat = 40, 41 ; lon = 10, 11, 12 ; z = 1, 2, 3, 4, 5, 6 ;
+})"));
+    ASSERT_GT(good.size(), 200u);
+    for (std::size_t offset = 4; offset < 200; offset += 4)
+    {
+        for (const char* word : {"\x7f\xff\xff\xff", "\xff\xff\xff\xff", "\x00\x01\x00\x00"})
+        {
+            SCOPED_TRACE(offset);
+            std::string bad = good;
+            bad.replace(offset, 4, word, 4);
+            std::vector<float> v;
+            RuvoGridProps p;
+            const int code = ReadNetCDF(v, p, WriteFile("bad.nc", bad));
+            if (code == OK)
+            {
+                EXPECT_EQ(v.size(), std::size_t(p.nx) * p.ny);
+            }
+        }
+    }
+}
+
+TEST_F(NetCDFGrid, ClassicHeaderWithImpossibleCountsIsACorruptedGrid)
+{
+    std::string bytes = ReadFile(Make("good", R"(netcdf g {
+dimensions: lat = 2 ; lon = 3 ;
+variables:
+  double lat(lat) ; lat:standard_name = "latitude" ;
+  double lon(lon) ; lon:axis = "X" ;
+  float z(lat, lon) ;
+data: lat = 40, 41 ; lon = 10, 11, 12 ; z = 1, 2, 3, 4, 5, 6 ;
+})"));
+    bytes.replace(12, 4, "\x7f\xff\xff\xff", 4); // the dimension count
+    std::vector<float> v;
+    RuvoGridProps p;
+    EXPECT_EQ(ReadNetCDF(v, p, WriteFile("bad.nc", bytes)), Corrupted_Grid);
+    EXPECT_EQ(ReadNetCDF(v, p, WriteFile("garbage.nc", "CDF\x01 this is not a netcdf file")), Corrupted_Grid);
 }
 
 // The library would fetch a URL over the network; a grid is always a local file.
