@@ -31,6 +31,14 @@ struct ProgressLog
     bool finalized = false;
     bool deleted = false;
 
+    void Reset()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        initResult = -1;
+        maxStep = lastStep = 0;
+        finalized = deleted = false;
+    }
+
     template <typename Pred> bool WaitFor(Pred pred)
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -111,18 +119,25 @@ protected:
 };
 } // namespace
 
+// Two runs on one engine: each initialises, steps 0..4 (3 steps and the
+// closing call), finishes and releases its records.
 TEST_F(MorvikEngine, RunGoesThroughTheRunLoop)
 {
     RuvoSimulatorMorvik engine(&domains, &faults);
-    engine.Start(Factory(), options);
-    ASSERT_TRUE(log.WaitFor([&] { return log.deleted; }));
-    engine.Stop();
-    EXPECT_EQ(log.initResult, OK);
-    EXPECT_EQ(log.maxStep, 3u);
-    EXPECT_EQ(log.lastStep, 3u);
-    EXPECT_TRUE(log.finalized);
-    EXPECT_TRUE(engine.RunState().records.empty()) << "Finish released the records";
-    EXPECT_TRUE(Exists("OUT-SUMMARY-INPUT.dat"));
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        log.Reset();
+        engine.Start(Factory(), options);
+        ASSERT_TRUE(log.WaitFor([&] { return log.deleted; }));
+        engine.Stop();
+        EXPECT_EQ(log.initResult, OK);
+        EXPECT_EQ(log.maxStep, 3u);
+        EXPECT_EQ(log.lastStep, 3u);
+        EXPECT_TRUE(log.finalized);
+        EXPECT_TRUE(engine.RunState().records.empty()) << "Finish released the records";
+        EXPECT_TRUE(Exists("OUT-SUMMARY-INPUT.dat"));
+    }
 }
 
 TEST_F(MorvikEngine, RefusedRunIsNotFinished)
