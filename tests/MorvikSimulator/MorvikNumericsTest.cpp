@@ -311,13 +311,19 @@ TEST(MorvikNumerics, ResultsDoNotDependOnThreadCount)
         for (int threads : {1, 2, 8, 0})
         {
             D d;
+            // Wider than the island basin, so that the east shore dries and
+            // floods across several blocks of columns, at a Courant number
+            // near 0.5.
             MorvikRecordSpec spec = IslandSpec(equation);
+            spec.nx = 40;
+            spec.xMax = spec.xMin + 39.0 / 60.0;
+            spec.dt = 50.0;
             MakeRecord(spec, d);
             SetLevel(d,
-                     [](int i, int j) { return Gauss((i - 15) * (i - 15) + (j - 8) * (j - 8), 6.0, 2.0); });
-            StepParams p = MakeParams(2.0f, 2.0f / 1800.0f, threads);
+                     [](int i, int j) { return Gauss((i - 22) * (i - 22) + (j - 8) * (j - 8), 6.0, 4.0); });
+            StepParams p = MakeParams(50.0f, 50.0f / 1800.0f, threads);
             p.sedimentAnalysisOn = true;
-            for (int step = 0; step < 25; ++step)
+            for (int step = 0; step < 12; ++step)
             {
                 (void)StepRecord(d, p, step);
             }
