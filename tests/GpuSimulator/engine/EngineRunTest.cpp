@@ -1,0 +1,501 @@
+// Whole runs of the GPU engine on the host emulation: initialisation codes,
+// every output file of a nested project, physics against known answers,
+// reproducibility, pause and stop, a second run on one engine, a failure in
+// a worker task, and a cross-check with the CPU engine.
+#include "GpuEngineTestSupport.h"
+
+#include "HostCuda/RuvoHostControl.h"
+#include "RuvoError.h"
+#include "RuvoGaugeFiles.h"
+#include "RuvoSimulatorCPU.h"
+#include "RuvoSimulatorGPU.h"
+#include "RuvoSimulatorGPUExports.h"
+#include "RuvoSummaryGrids.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+using namespace GpuEngineTest;
+
+namespace
+{
+// A parent basin with a hump over the sea and a nested child of finer cells.
+struct NestedProject
+{
+    TempFolder temp;
+    GridSpec parentSpec;
+    GridSpec childSpec;
+    std::vector<RuvoDomain> domains;
+    std::vector<RuvoFaultInput> faults;
+
+    explicit NestedProject(bool withChild = true)
+    {
+        parentSpec.nx = 40;
+        parentSpec.ny = 30;
+        parentSpec.step = 0.01;
+        parentSpec.dxMeters = 1000.0;
+        const std::string parent = temp.Sub("parent");
+        // Sea deepening to the east, land in the first three columns.
+        domains.push_back(MakeDomain(
+            parent, parentSpec, [](int i, int) { return i < 3 ? -5.0f : 20.0f + 2.0f * float(i); },
+            "P1 0.2 0.15\nP2 0.3 0.1\n"));
+        faults.push_back(MakeSource(
+            temp.Path() + "source.grd", parentSpec,
+            [](int i, int j) { return Gaussian(i - 20, j - 15, 3.0, 2.0); }, 0.0f));
+        if (withChild)
+        {
+            childSpec.nx = 24;
+            childSpec.ny = 18;
+            childSpec.step = 0.005;
+            childSpec.xMin = 0.1;
+            childSpec.yMin = 0.08;
+            childSpec.dxMeters = 500.0;
+            domains.push_back(MakeDomain(
+                temp.Sub("child"), childSpec, [](int i, int) { return 30.0f + float(i); }, "C1 0.15 0.12\n"));
+        }
+    }
+};
+
+std::string BinaryGrid(const std::string& base)
+{
+    return base + "_bin.grd";
+}
+
+std::vector<float> FinalLevel(const RuvoDomain& domain, unsigned seconds)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "%06u", seconds);
+    return ReadGridValues(BinaryGrid(domain.bathyFolder + "t" + number));
+}
+
+class ScopedBudget
+{
+public:
+    ScopedBudget() = default;
+    ~ScopedBudget() { RuvoHost::SetDeviceSettings(RuvoHost::DeviceSettings{}); }
+    static void Set(std::size_t bytes)
+    {
+        RuvoHost::DeviceSettings settings = RuvoHost::GetDeviceSettings();
+        settings.memoryBudget = bytes;
+        RuvoHost::SetDeviceSettings(settings);
+    }
+};
+} // namespace
+
+TEST(EngineInitialize, RefusesBadRunsWithTheirCodes)
+{
+    struct Case
+    {
+        const char* name;
+        int expected;
+        std::function<void(NestedProject&, RuvoSimulationOptions&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"NetCDF output", GPU_No_NetCDF_Output,
+         [](NestedProject&, RuvoSimulationOptions& o) { o.saveType = RuvoSaveFileType::NetCDF; }},
+        {"zero time step", Zero_Delta_T, [](NestedProject&, RuvoSimulationOptions& o) { o.dt = 0.0f; }},
+        {"zero gauge interval", Zero_Delta_T,
+         [](NestedProject&, RuvoSimulationOptions& o) { o.gaugeInterval = 0; }},
+        {"no domain", No_Bathy_Gauge_Pair,
+         [](NestedProject& p, RuvoSimulationOptions&) { p.domains.clear(); }},
+        {"two domains in one folder", Domains_Not_Descending,
+         [](NestedProject& p, RuvoSimulationOptions&)
+         { p.domains[1].bathyFolder = p.domains[0].bathyFolder; }},
+        {"no source", No_Source_Input, [](NestedProject& p, RuvoSimulationOptions&) { p.faults.clear(); }},
+        {"series without file", No_Series_File,
+         [](NestedProject&, RuvoSimulationOptions& o) { o.periodicInputOn = true; }},
+        {"series rows reversed while off", Bad_Series_Interval,
+         [](NestedProject&, RuvoSimulationOptions& o)
+         {
+             o.periodicEtaFrom = 5;
+             o.periodicEtaTo = 2;
+         }},
+        {"series rows beyond domain 0", Bad_Series_Interval,
+         [](NestedProject& p, RuvoSimulationOptions& o)
+         {
+             o.periodicInputOn = true;
+             o.timeEtaFileName = p.temp.Path() + "missing.txt";
+             o.periodicEtaFrom = 28;
+             o.periodicEtaTo = 31;
+         }},
+        {"friction file not named", No_Friction_File,
+         [](NestedProject&, RuvoSimulationOptions& o) { o.frictionType = RuvoFrictionType::File; }},
+        {"friction grid of another size", Friction_Size_Mismatch,
+         [](NestedProject& p, RuvoSimulationOptions& o)
+         {
+             o.frictionType = RuvoFrictionType::File;
+             o.frictionFileName = p.domains[1].bathyPath;
+         }},
+        {"flux x without flux y", Flux_Mismatch,
+         [](NestedProject& p, RuvoSimulationOptions&) { p.faults[0].fluxX = p.faults[0].eta; }},
+        {"source of another size", Source_Size_Mismatch,
+         [](NestedProject& p, RuvoSimulationOptions&) { p.faults[0].eta = p.domains[1].bathyPath; }},
+        {"missing bathymetry", File_Not_Open,
+         [](NestedProject& p, RuvoSimulationOptions&)
+         { p.domains[1].bathyPath = p.temp.Path() + "missing.grd"; }},
+        {"gauge outside its grid", Gauges_Out_Of_Bounds,
+         [](NestedProject& p, RuvoSimulationOptions&)
+         { std::ofstream(p.domains[1].gaugePath, std::ios::app) << "FAR 5.0 5.0\n"; }},
+        {"series file missing, no source", OK,
+         [](NestedProject& p, RuvoSimulationOptions& o)
+         {
+             p.faults.clear();
+             o.periodicInputOn = true;
+             o.timeEtaFileName = p.temp.Path() + "missing.txt";
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NestedProject project;
+        RuvoSimulationOptions options = BaseOptions(1.0f, 3);
+        c.change(project, options);
+        RuvoSimulatorGPU engine(&project.domains, &project.faults);
+        EXPECT_EQ(RunToEnd(engine, options), c.expected);
+    }
+}
+
+TEST(EngineRun, NestedProjectWritesEverySnapshotHistorySummaryAndEndOfRunGrid)
+{
+    NestedProject project;
+    RuvoSimulationOptions options = BaseOptions(1.0f, 20);
+    options.fileInterval = 10.0f;
+    options.outputFlux = true;
+    options.fluxInterval = 10.0f;
+    options.outputVelocity = true;
+    options.velocityInterval = 20.0f;
+    options.outputSquareFR = true;
+    options.squareFRInterval = 20.0f;
+    options.velocityLimit = 20.0f;
+    options.flowDepthLimit = 0.001f;
+    std::unique_ptr<RuvoSimulatorI, void (*)(RuvoSimulatorI*)> engine(
+        CreateCudaSimulator(&project.domains, &project.faults), &DeleteCudaSimulator);
+    ASSERT_NE(engine, nullptr);
+    ASSERT_EQ(RunToEnd(*engine, options), OK);
+
+    for (const RuvoDomain& domain : project.domains)
+    {
+        SCOPED_TRACE(domain.bathyFolder);
+        const std::string& f = domain.bathyFolder;
+        for (const char* code : {"t", "mt", "nt"})
+        {
+            for (const char* number : {"000000", "000010", "000020"})
+            {
+                EXPECT_TRUE(FileExists(BinaryGrid(f + code + number))) << code << number;
+            }
+        }
+        for (const char* code : {"ut", "vt", "curt", "angt"})
+        {
+            EXPECT_TRUE(FileExists(BinaryGrid(f + code + "000000")));
+            EXPECT_TRUE(FileExists(BinaryGrid(f + code + "000020")));
+            EXPECT_FALSE(FileExists(BinaryGrid(f + code + "000010")));
+        }
+
+        EXPECT_EQ(
+            ReadLines(f + "OUT-SUMMARY-INPUT.dat"),
+            (std::vector<std::string>{"DT = 1", "Coriolis = DISABLED", "Cartesian = ENABLED",
+                                      "Spherical = DISABLED", "Velocity Limit = 20", "FD Limit = 0.001"}));
+
+        const bool parent = &domain == &project.domains[0];
+        const std::size_t gaugeCount = parent ? 2 : 1;
+        for (const char* name : RuvoGaugeFiles::HistoryNames())
+        {
+            SCOPED_TRACE(name);
+            const std::vector<std::string> lines = ReadLines(f + name);
+            ASSERT_EQ(lines.size(), 1u + 21u); // header, then steps 1 to 21
+            EXPECT_EQ(lines[0], parent ? "Time\tP1_60\tP2_80\t" : "Time\tC1_40\t");
+            EXPECT_EQ(lines[1].substr(0, 2), "0\t");
+            EXPECT_EQ(lines[21].substr(0, 3), "20\t");
+            for (const std::string& line : lines)
+            {
+                EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), long(gaugeCount + 1));
+                EXPECT_EQ(line.back(), '\t');
+            }
+        }
+        const std::vector<std::string> result = ReadLines(f + "OUT-SUMMARY-RESULT.dat");
+        ASSERT_EQ(result.size(), 1u + gaugeCount);
+        EXPECT_EQ(result[0],
+                  "Name of gauge pt.\tDepth of gauge pt.(m)\tXCoord\tYCoord\tArrival time of initial "
+                  "wave(min)\tArrival time of max.wave(min)\tMaximum(+)ve amp.(m)\tMaximum(-)ve "
+                  "amp.(m)");
+        const std::string start = parent ? "P1\t60\t0.2\t0.15\t" : "C1\t40\t0.15\t0.12\t";
+        EXPECT_EQ(result[1].substr(0, start.size()), start);
+        EXPECT_EQ(std::count(result[1].begin(), result[1].end(), '\t'), 7);
+
+        for (const RuvoSummaryGrids::GridName& grid : RuvoSummaryGrids::Names())
+        {
+            SCOPED_TRACE(grid.name);
+            RuvoUtility::RuvoGridProps props;
+            const std::vector<float> values = ReadGridValues(BinaryGrid(f + grid.name), &props);
+            EXPECT_EQ(props.nx, domain.gridProps.nx);
+            EXPECT_EQ(props.ny, domain.gridProps.ny);
+            ASSERT_FALSE(values.empty());
+            EXPECT_EQ(props.zMin, *std::min_element(values.begin(), values.end()));
+            EXPECT_EQ(props.zMax, *std::max_element(values.begin(), values.end()));
+        }
+    }
+    // The hump of 2 m under the gauge P1 arrives at once; the land never floods.
+    const std::vector<float> first =
+        ReadGridValues(BinaryGrid(project.domains[0].bathyFolder + "OUT-TIME-FIRST-WAVE"));
+    EXPECT_EQ(first[15 * 40 + 20], 0.0f);
+    EXPECT_EQ(first[15 * 40 + 0], -1.0f);
+    const std::vector<float> border =
+        ReadGridValues(BinaryGrid(project.domains[0].bathyFolder + "OUT-DRY-SEA-BORDER"));
+    EXPECT_EQ(*std::max_element(border.begin(), border.end()), 0.0f);
+}
+
+TEST(EnginePhysics, LakeAtRestStaysExactlyAtRest)
+{
+    for (RuvoDomainEquationType equation :
+         {RuvoDomainEquationType::NL_Cartesian, RuvoDomainEquationType::L_Cartesian,
+          RuvoDomainEquationType::NL_Spherical, RuvoDomainEquationType::L_Spherical})
+    {
+        SCOPED_TRACE(RuvoUtility::EquationToString(equation));
+        TempFolder temp;
+        GridSpec spec;
+        spec.nx = 33;
+        spec.ny = 21;
+        spec.step = 0.01;
+        spec.yMin = 30.0;
+        spec.equation = equation;
+        // A sloping bed with an island and a dry shore.
+        std::vector<RuvoDomain> domains = {MakeDomain(temp.Sub("lake"), spec,
+                                                      [](int i, int j)
+                                                      {
+                                                          const bool island =
+                                                              std::abs(i - 16) < 3 && std::abs(j - 10) < 3;
+                                                          return island ? -3.0f : 40.0f - 1.5f * float(i);
+                                                      })};
+        std::vector<RuvoFaultInput> faults = {MakeSource(
+            temp.Path() + "flat.grd", spec, [](int, int) { return 0.0f; }, 0.0f)};
+        RuvoSimulationOptions options = BaseOptions(2.0f, 200);
+        options.frictionConstant = 0.025f;
+        options.fileInterval = 400.0f;
+        options.outputFlux = true;
+        options.fluxInterval = 400.0f;
+        RuvoSimulatorGPU engine(&domains, &faults);
+        ASSERT_EQ(RunToEnd(engine, options), OK);
+        const std::string& f = domains[0].bathyFolder;
+        for (const char* code : {"t", "mt", "nt"})
+        {
+            const std::vector<float> values = ReadGridValues(BinaryGrid(f + code + "000400"));
+            for (std::size_t k = 0; k < values.size(); ++k)
+            {
+                ASSERT_EQ(values[k], 0.0f) << code << " cell " << k;
+            }
+        }
+    }
+}
+
+namespace
+{
+// Peak of a sampled pulse, by a parabola through the largest sample and its neighbours.
+double PeakPosition(const std::vector<float>& row, std::size_t from)
+{
+    std::size_t k = from;
+    for (std::size_t i = from; i + 1 < row.size(); ++i)
+    {
+        if (row[i] > row[k])
+        {
+            k = i;
+        }
+    }
+    const double a = row[k - 1];
+    const double b = row[k];
+    const double c = row[k + 1];
+    return double(k) + 0.5 * (a - c) / (a - 2.0 * b + c);
+}
+} // namespace
+
+TEST(EnginePhysics, PlaneWaveFrontMovesAtTheShallowWaterSpeed)
+{
+    struct Case
+    {
+        float depth;
+        double dxMeters;
+    };
+    for (const Case& c : {Case{100.0f, 1000.0}, Case{2000.0f, 5000.0}})
+    {
+        SCOPED_TRACE(c.depth);
+        TempFolder temp;
+        GridSpec spec;
+        spec.nx = 260;
+        spec.ny = 5;
+        spec.dxMeters = c.dxMeters;
+        spec.equation = RuvoDomainEquationType::L_Cartesian;
+        // Land rows on both sides make walls, so that the wave stays plane.
+        std::vector<RuvoDomain> domains = {MakeDomain(
+            temp.Sub("channel"), spec, [&](int, int j) { return j == 0 || j == 4 ? -50.0f : c.depth; })};
+        std::vector<RuvoFaultInput> faults = {MakeSource(
+            temp.Path() + "hump.grd", spec, [](int i, int) { return Gaussian(i - 80, 0, 6.0, 0.1); }, 0.0f)};
+        RuvoSimulationOptions options = BaseOptions(10.0f, 210);
+        options.fileInterval = 300.0f;
+        options.gaugeInterval = 1000;
+        RuvoSimulatorGPU engine(&domains, &faults);
+        ASSERT_EQ(RunToEnd(engine, options), OK);
+        const auto middleRow = [&](unsigned seconds)
+        {
+            const std::vector<float> level = FinalLevel(domains[0], seconds);
+            return std::vector<float>(level.begin() + 2 * spec.nx, level.begin() + 3 * spec.nx);
+        };
+        const double x1 = PeakPosition(middleRow(900), 85) * c.dxMeters;
+        const double x2 = PeakPosition(middleRow(2100), 85) * c.dxMeters;
+        const double speed = (x2 - x1) / 1200.0;
+        const double expected = std::sqrt(9.80665 * c.depth);
+        std::printf("front speed %.3f m/s, sqrt(g h) %.3f m/s\n", speed, expected);
+        EXPECT_NEAR(speed / expected, 1.0, 0.01) << speed << " m/s against " << expected;
+    }
+}
+
+TEST(EngineRun, ResultsRepeatBitForBitAcrossRunsAndEmulationThreads)
+{
+    NestedProject project;
+    RuvoSimulationOptions options = BaseOptions(1.0f, 30);
+    options.fileInterval = 30.0f;
+    RuvoSimulatorGPU engine(&project.domains, &project.faults);
+    ASSERT_EQ(RunToEnd(engine, options), OK);
+    const std::vector<float> first = FinalLevel(project.domains[1], 30);
+    const std::vector<std::string> history =
+        ReadLines(project.domains[1].bathyFolder + "OUT-TIME-HISTORIES_ETA.dat");
+
+    ScopedBudget restore;
+    RuvoHost::DeviceSettings settings = RuvoHost::GetDeviceSettings();
+    settings.hostThreads = 1;
+    RuvoHost::SetDeviceSettings(settings);
+    ASSERT_EQ(RunToEnd(engine, options), OK); // a second run on the same engine
+    EXPECT_EQ(FinalLevel(project.domains[1], 30), first);
+    EXPECT_EQ(ReadLines(project.domains[1].bathyFolder + "OUT-TIME-HISTORIES_ETA.dat"), history);
+    EXPECT_NE(*std::max_element(first.begin(), first.end()), 0.0f); // the wave reached the child
+}
+
+TEST(EngineRun, PauseHoldsTheRunAndStopMidRunStillClosesEveryFile)
+{
+    NestedProject project;
+    RuvoSimulationOptions options = BaseOptions(1.0f, 100000);
+    auto record = std::make_shared<RunRecord>();
+    RuvoSimulatorGPU engine(&project.domains, &project.faults);
+    engine.Start(ProgressInto(record), options);
+    ASSERT_TRUE(record->WaitFor([](const RunRecord& r) { return r.lastStep >= 5; }));
+    engine.Pause(true);
+    unsigned held = 0;
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the step in progress ends
+        std::lock_guard<std::mutex> lock(record->mutex);
+        held = record->lastStep;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    {
+        std::lock_guard<std::mutex> lock(record->mutex);
+        EXPECT_EQ(record->lastStep, held);
+    }
+    engine.Pause(false);
+    ASSERT_TRUE(record->WaitFor([held](const RunRecord& r) { return r.lastStep >= held + 5; }));
+    engine.Stop();
+    EXPECT_FALSE(record->finalized);
+    EXPECT_FALSE(engine.IsRunning());
+    for (const RuvoDomain& domain : project.domains)
+    {
+        const std::vector<std::string> history = ReadLines(domain.bathyFolder + "OUT-TIME-HISTORIES_ETA.dat");
+        EXPECT_GE(history.size(), 1u + held);
+        EXPECT_EQ(ReadLines(domain.bathyFolder + "OUT-SUMMARY-RESULT.dat").size(),
+                  1u + (&domain == &project.domains[0] ? 2u : 1u));
+        EXPECT_TRUE(FileExists(BinaryGrid(domain.bathyFolder + "OUT-ETA-MAX")));
+    }
+
+    // The same engine runs again to its end.
+    ASSERT_EQ(RunToEnd(engine, BaseOptions(1.0f, 4)), OK);
+    EXPECT_EQ(ReadLines(project.domains[0].bathyFolder + "OUT-TIME-HISTORIES_ETA.dat").size(), 1u + 5u);
+}
+
+TEST(EngineFailure, OutOfMemoryInAWorkerTaskEndsTheRunAndFinishStillWritesTheFiles)
+{
+    NestedProject project;
+    RuvoSimulationOptions options = BaseOptions(1.0f, 50);
+    options.fileInterval = 5.0f;
+    ScopedBudget restore;
+    auto record = std::make_shared<RunRecord>();
+    // No device memory left once the run has initialised: the first
+    // temporary of a worker task fails. The budget returns before Finish.
+    record->onInit = [](unsigned) { ScopedBudget::Set(RuvoHost::DeviceBytesInUse()); };
+    record->onStep = [](unsigned) { RuvoHost::SetDeviceSettings(RuvoHost::DeviceSettings{}); };
+    RuvoSimulatorGPU engine(&project.domains, &project.faults);
+    testing::internal::CaptureStderr();
+    const int code = RunToEnd(engine, options, record);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(code, OK);
+    EXPECT_TRUE(engine.RunFailed());
+    EXPECT_NE(errors.find("failed at step 0: GPU out of Memory"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("the run ends after step 0"), std::string::npos) << errors;
+    EXPECT_TRUE(record->finalized);
+    for (const RuvoDomain& domain : project.domains)
+    {
+        EXPECT_TRUE(FileExists(domain.bathyFolder + "OUT-SUMMARY-RESULT.dat"));
+        for (const RuvoSummaryGrids::GridName& grid : RuvoSummaryGrids::Names())
+        {
+            EXPECT_TRUE(FileExists(BinaryGrid(domain.bathyFolder + grid.name))) << grid.name;
+        }
+        EXPECT_FALSE(FileExists(BinaryGrid(domain.bathyFolder + "t000005")));
+    }
+}
+
+TEST(EngineFailure, WithoutMemoryEvenInFinishTheRunEndsAndTheEngineRunsAgain)
+{
+    NestedProject project;
+    RuvoSimulationOptions options = BaseOptions(1.0f, 50);
+    ScopedBudget restore;
+    auto record = std::make_shared<RunRecord>();
+    record->onInit = [](unsigned) { ScopedBudget::Set(RuvoHost::DeviceBytesInUse()); };
+    RuvoSimulatorGPU engine(&project.domains, &project.faults);
+    testing::internal::CaptureStderr();
+    const int code = RunToEnd(engine, options, record);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(code, OK);
+    EXPECT_NE(errors.find("end-of-run grids failed"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("gauge summary failed"), std::string::npos) << errors;
+    for (const char* name : RuvoGaugeFiles::HistoryNames())
+    {
+        EXPECT_TRUE(FileExists(project.domains[0].bathyFolder + name)); // opened and closed
+    }
+
+    RuvoHost::SetDeviceSettings(RuvoHost::DeviceSettings{});
+    ASSERT_EQ(RunToEnd(engine, BaseOptions(1.0f, 3)), OK);
+    EXPECT_FALSE(engine.RunFailed());
+    EXPECT_EQ(ReadLines(project.domains[0].bathyFolder + "OUT-TIME-HISTORIES_ETA.dat").size(), 1u + 4u);
+}
+
+TEST(EngineCrossCheck, WaterLevelAfter200StepsMatchesTheCpuEngine)
+{
+    NestedProject project(false);
+    RuvoSimulationOptions options = BaseOptions(1.0f, 200);
+    options.frictionConstant = 0.02f;
+    options.fileInterval = 200.0f;
+    {
+        RuvoSimulatorGPU gpu(&project.domains, &project.faults);
+        ASSERT_EQ(RunToEnd(gpu, options), OK);
+    }
+    const std::vector<float> gpuLevel = FinalLevel(project.domains[0], 200);
+    {
+        RuvoSimulatorCPU cpu(&project.domains, &project.faults);
+        options.simulator = RuvoSimulatorType::CPU_Simulator;
+        options.threads = 2;
+        ASSERT_EQ(RunToEnd(cpu, options), OK);
+    }
+    const std::vector<float> cpuLevel = FinalLevel(project.domains[0], 200);
+    ASSERT_EQ(gpuLevel.size(), cpuLevel.size());
+    float largest = 0.0f;
+    float difference = 0.0f;
+    for (std::size_t k = 0; k < gpuLevel.size(); ++k)
+    {
+        largest = std::max(largest, std::fabs(cpuLevel[k]));
+        difference = std::max(difference, std::fabs(gpuLevel[k] - cpuLevel[k]));
+    }
+    ASSERT_GT(largest, 0.01f);
+    // Both evaluate the same formulas in single precision; only the order
+    // of a few operations differs.
+    std::printf("largest level %g m, largest difference %g m\n", double(largest), double(difference));
+    EXPECT_LT(difference, 1e-4f * largest) << "largest " << largest;
+}

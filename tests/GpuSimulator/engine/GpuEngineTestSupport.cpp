@@ -1,0 +1,222 @@
+#include "GpuEngineTestSupport.h"
+
+#include "RuvoError.h"
+#include "RuvoGridFiles.h"
+#include "RuvoHeader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace GpuEngineTest
+{
+TempFolder::TempFolder()
+{
+    std::string pattern = ::testing::TempDir() + "ruvo-gpu-engine-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+    {
+        ADD_FAILURE() << "cannot make " << pattern;
+    }
+    path = pattern + "/";
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+std::string TempFolder::Sub(const std::string& name) const
+{
+    std::filesystem::create_directories(path + name);
+    return path + name + "/";
+}
+
+RuvoUtility::RuvoGridProps PropsOf(const GridSpec& spec)
+{
+    RuvoUtility::RuvoGridProps p;
+    p.nx = spec.nx;
+    p.ny = spec.ny;
+    p.xMin = spec.xMin;
+    p.yMin = spec.yMin;
+    p.xMax = spec.xMin + spec.nx * spec.step;
+    p.yMax = spec.yMin + spec.ny * spec.step;
+    p.dx = spec.step;
+    p.dy = spec.step;
+    return p;
+}
+
+std::vector<float> Sample(const GridSpec& spec, const CellFunction& f)
+{
+    std::vector<float> values(std::size_t(spec.nx) * spec.ny);
+    for (std::uint32_t j = 0; j < spec.ny; ++j)
+    {
+        for (std::uint32_t i = 0; i < spec.nx; ++i)
+        {
+            values[std::size_t(j) * spec.nx + i] = f(int(i), int(j));
+        }
+    }
+    return values;
+}
+
+std::string WriteGrid(const std::string& path, const GridSpec& spec, const CellFunction& f)
+{
+    const std::vector<float> values = Sample(spec, f);
+    RuvoUtility::RuvoGridProps props = PropsOf(spec);
+    props.zMin = *std::min_element(values.begin(), values.end());
+    props.zMax = *std::max_element(values.begin(), values.end());
+    EXPECT_EQ(RuvoUtility::WriteGRDBinary(values.data(), props, path), OK) << path;
+    return path;
+}
+
+RuvoDomain MakeDomain(const std::string& folder, const GridSpec& spec, const CellFunction& depth,
+                      const std::string& gaugeLines)
+{
+    RuvoDomain d;
+    d.equation = spec.equation;
+    d.coriolis = false;
+    d.depthThreshold = 50.0f;
+    d.gridProps = PropsOf(spec);
+    d.dxMeters = spec.dxMeters;
+    d.dyMeters = spec.dxMeters;
+    d.bathyFileName = "bathy.grd";
+    d.bathyFolder = folder;
+    d.bathyPath = WriteGrid(folder + d.bathyFileName, spec, depth);
+    if (!gaugeLines.empty())
+    {
+        d.gaugeFileName = "gauges.txt";
+        d.gaugePath = folder + d.gaugeFileName;
+        d.hasGauge = true;
+        std::ofstream(d.gaugePath) << gaugeLines;
+    }
+    return d;
+}
+
+RuvoFaultInput MakeSource(const std::string& path, const GridSpec& spec, const CellFunction& eta, float time)
+{
+    RuvoFaultInput source;
+    source.eta = WriteGrid(path, spec, eta);
+    source.time = time;
+    return source;
+}
+
+RuvoSimulationOptions BaseOptions(float dt, unsigned steps)
+{
+    RuvoSimulationOptions o = RuvoUtility::MakeDefaultOptions();
+    o.simulator = RuvoSimulatorType::GPU_Simulator;
+    o.saveType = RuvoSaveFileType::GRD_Binary;
+    o.dt = dt;
+    o.start = 0.0f;
+    o.end = float(double(dt) * steps / 60.0);
+    o.fileInterval = 0.0f;
+    o.gaugeInterval = 1;
+    o.frictionType = RuvoFrictionType::Constant;
+    o.frictionConstant = 0.0f;
+    o.outputFlux = false;
+    o.outputVelocity = false;
+    o.outputSquareFR = false;
+    o.periodicInputOn = false;
+    return o;
+}
+
+bool RunRecord::WaitFor(const std::function<bool(const RunRecord&)>& pred, std::chrono::seconds timeout)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, timeout, [&] { return pred(*this); });
+}
+
+namespace
+{
+class RecordingProgress : public RuvoProgressBarI
+{
+public:
+    explicit RecordingProgress(std::shared_ptr<RunRecord> r) : record(std::move(r)) {}
+    void SetCurrent(unsigned step) override
+    {
+        if (record->onStep)
+        {
+            record->onStep(step);
+        }
+        Update([step](RunRecord& r) { r.lastStep = step; });
+    }
+    void SetMaxStep(unsigned) override {}
+    void Finalize() override
+    {
+        Update([](RunRecord& r) { r.finalized = true; });
+    }
+    void SetInitResult(unsigned code) override
+    {
+        if (record->onInit)
+        {
+            record->onInit(code);
+        }
+        Update([code](RunRecord& r) { r.initResult = int(code); });
+    }
+    void SetInitProcessString(const std::string&) override {}
+
+private:
+    template <typename F> void Update(F f)
+    {
+        {
+            std::lock_guard<std::mutex> lock(record->mutex);
+            f(*record);
+        }
+        record->changed.notify_all();
+    }
+    std::shared_ptr<RunRecord> record;
+};
+} // namespace
+
+RuvoProgressFactory ProgressInto(std::shared_ptr<RunRecord> record)
+{
+    return [record] { return new RecordingProgress(record); };
+}
+
+int RunToEnd(RuvoSimulatorI& engine, const RuvoSimulationOptions& options, std::shared_ptr<RunRecord> record)
+{
+    engine.Start(ProgressInto(record), options);
+    const bool ended = record->WaitFor(
+        [](const RunRecord& r)
+        { return r.finalized || (r.initResult >= 0 && !RuvoUtility::IsRunnable(r.initResult)); },
+        std::chrono::seconds(120));
+    engine.Stop();
+    std::lock_guard<std::mutex> lock(record->mutex);
+    return ended ? record->initResult : -1;
+}
+
+std::vector<float> ReadGridValues(const std::string& path, RuvoUtility::RuvoGridProps* props)
+{
+    std::vector<float> values;
+    RuvoUtility::RuvoGridProps p;
+    EXPECT_EQ(RuvoUtility::ReadGrid(values, p, path), OK) << path;
+    if (props != nullptr)
+    {
+        *props = p;
+    }
+    return values;
+}
+
+std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+    {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool FileExists(const std::string& path)
+{
+    return std::filesystem::is_regular_file(path);
+}
+
+float Gaussian(double dx, double dy, double sigma, double amplitude)
+{
+    return float(amplitude * std::exp(-(dx * dx + dy * dy) / (2.0 * sigma * sigma)));
+}
+} // namespace GpuEngineTest

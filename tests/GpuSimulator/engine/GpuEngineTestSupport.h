@@ -1,0 +1,98 @@
+#pragma once
+
+// Small projects for the GPU engine, written into a temporary folder, and a
+// progress sink that lets a test wait for a run with a timeout.
+
+#include "RuvoDomain.h"
+#include "RuvoFaultInput.h"
+#include "RuvoGridProps.h"
+#include "RuvoSimulationOptions.h"
+#include "RuvoSimulatorI.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace GpuEngineTest
+{
+// A folder under the test temporary directory, removed with its contents.
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // A subfolder, created, with its trailing separator.
+    std::string Sub(const std::string& name) const;
+    const std::string& Path() const { return path; }
+
+private:
+    std::string path;
+};
+
+// A domain's grid: nodes at xMin + i * step, yMin + j * step (step in the
+// grid's units), metric cell size dxMeters for the Cartesian scheme.
+struct GridSpec
+{
+    std::uint32_t nx = 40;
+    std::uint32_t ny = 30;
+    double xMin = 0.0;
+    double yMin = 0.0;
+    double step = 0.01;
+    double dxMeters = 1000.0;
+    RuvoDomainEquationType equation = RuvoDomainEquationType::NL_Cartesian;
+};
+
+using CellFunction = std::function<float(int, int)>;
+
+RuvoUtility::RuvoGridProps PropsOf(const GridSpec& spec);
+std::vector<float> Sample(const GridSpec& spec, const CellFunction& f);
+// Writes a Surfer binary grid; returns its path.
+std::string WriteGrid(const std::string& path, const GridSpec& spec, const CellFunction& f);
+
+// A domain whose bathymetry (H, positive below sea level) is written to
+// folder + "bathy.grd", with an optional gauge file of "name x y" lines.
+RuvoDomain MakeDomain(const std::string& folder, const GridSpec& spec, const CellFunction& depth,
+                      const std::string& gaugeLines = "");
+
+// A water-level source on domain 0's grid.
+RuvoFaultInput MakeSource(const std::string& path, const GridSpec& spec, const CellFunction& eta, float time);
+
+// The defaults with constant friction 0, no snapshots, gauges every step.
+RuvoSimulationOptions BaseOptions(float dt, unsigned steps);
+
+// Records what the run loop reports and lets a test wait for it.
+struct RunRecord
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int initResult = -1;
+    bool finalized = false;
+    unsigned lastStep = 0;
+    std::function<void(unsigned)> onInit; // on the run thread, after Initialize
+    std::function<void(unsigned)> onStep; // on the run thread, after each step
+
+    // Waits (at most timeout) for pred on the record.
+    bool WaitFor(const std::function<bool(const RunRecord&)>& pred,
+                 std::chrono::seconds timeout = std::chrono::seconds(60));
+};
+
+RuvoProgressFactory ProgressInto(std::shared_ptr<RunRecord> record);
+
+// Starts a run and waits for its end (completed or failed initialisation),
+// then joins it with Stop. Returns the init result, or -1 on a timeout.
+int RunToEnd(RuvoSimulatorI& engine, const RuvoSimulationOptions& options,
+             std::shared_ptr<RunRecord> record = std::make_shared<RunRecord>());
+
+std::vector<float> ReadGridValues(const std::string& path, RuvoUtility::RuvoGridProps* props = nullptr);
+std::vector<std::string> ReadLines(const std::string& path);
+bool FileExists(const std::string& path);
+
+float Gaussian(double dx, double dy, double sigma, double amplitude);
+} // namespace GpuEngineTest
