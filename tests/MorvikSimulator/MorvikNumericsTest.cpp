@@ -125,7 +125,8 @@ TEST(MorvikNumerics, PlaneHumpPeakMovesAtShallowWaterSpeed)
         double h;
         float dt;
     };
-    for (const Case c : {Case{1, 50.0, 1.0f}, Case{0, 50.0, 1.0f}, Case{3, 1000.0, 5.0f}})
+    for (const Case c :
+         {Case{1, 50.0, 1.0f}, Case{0, 50.0, 1.0f}, Case{3, 1000.0, 5.0f}, Case{2, 1000.0, 5.0f}})
     {
         SCOPED_TRACE(c.equation);
         MorvikRecordSpec spec;
