@@ -382,7 +382,8 @@ struct SchemeCase
 };
 
 // A coast: deep sea in the east, a shelf and an island with a flooded rim,
-// a cliff below the wall depth, and a few dry land cells at the borders.
+// a cliff below the wall depth, a few dry land cells at the borders and a
+// shallow sea cell that drains dry.
 struct Field
 {
     HostGrid h;
@@ -431,6 +432,11 @@ Field MakeField(std::uint32_t nx, std::uint32_t ny, float fluxScale)
     };
     f.m = flux(3);
     f.n = flux(4);
+    // A shallow sea cell drained through both of its x-faces falls dry.
+    f.h.Cell(20, 15) = 0.05f;
+    f.eta.Cell(20, 15) = 0.0f;
+    f.m.Cell(20, 15) = 30.0f;
+    f.m.Cell(19, 15) = -30.0f;
     return f;
 }
 
@@ -559,7 +565,7 @@ TEST_P(SchemeKernelsTest, KernelsMatchTheReferenceLoops)
     }
     // The field exercises the wet/dry paths, not only open water.
     EXPECT_GT(zeroFaces, 40);
-    static_cast<void>(dried);
+    EXPECT_GT(dried, 0) << "no sea cell fell dry";
     EXPECT_EQ(cudaGetLastError(), cudaSuccess);
 }
 
