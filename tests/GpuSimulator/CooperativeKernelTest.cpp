@@ -10,7 +10,12 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <thread>
 #include <vector>
 
 namespace
@@ -193,6 +198,55 @@ TEST_F(CooperativeKernelTest, SharedMemoryTreeWithBarriersPerLevel)
     }
     ASSERT_EQ(cudaFree(in), cudaSuccess);
     ASSERT_EQ(cudaFree(out), cudaSuccess);
+}
+
+// The engine's workers launch from their own host threads at the same time;
+// each launch must run all of its own blocks and only those.
+TEST_F(CooperativeKernelTest, HostThreadsThatLaunchAtTheSameTimeEachGetTheirOwnResult)
+{
+    RuvoHost::DeviceSettings settings;
+    settings.hostThreads = 3; // fewer pool threads than launching threads
+    RuvoHost::SetDeviceSettings(settings);
+    constexpr int kLaunchers = 4;
+    constexpr int kRounds = 4;
+    std::vector<std::future<int>> wrong;
+    std::vector<std::thread> launchers;
+    for (int t = 0; t < kLaunchers; ++t)
+    {
+        std::promise<int> done;
+        wrong.push_back(done.get_future());
+        launchers.emplace_back(
+            [t, done = std::move(done)]() mutable
+            {
+                int mismatches = 0;
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    // Sizes differ per thread, so a block of another launch would show.
+                    std::vector<float> values(3000 + 700 * t + 300 * round);
+                    for (std::size_t k = 0; k < values.size(); ++k)
+                    {
+                        values[k] = GpuTest::Wiggle(static_cast<int>(k), t, 1.0f, round);
+                    }
+                    const float peak = 10.0f * static_cast<float>(t + 1) + static_cast<float>(round);
+                    values[(values.size() * 2) / 3] = peak;
+                    mismatches += Reduce<MaxOp>(values, -FLT_MAX) == peak ? 0 : 1;
+                }
+                done.set_value(mismatches);
+            });
+    }
+    for (int t = 0; t < kLaunchers; ++t)
+    {
+        if (wrong[t].wait_for(std::chrono::seconds(120)) != std::future_status::ready)
+        {
+            std::fprintf(stderr, "launching thread %d did not finish: a deadlock in the block pool\n", t);
+            std::abort();
+        }
+        EXPECT_EQ(wrong[t].get(), 0) << "launching thread " << t;
+    }
+    for (std::thread& launcher : launchers)
+    {
+        launcher.join();
+    }
 }
 
 TEST_F(CooperativeKernelTest, ThreadsThatWaitOnEachOtherForEverStopTheProgram)
