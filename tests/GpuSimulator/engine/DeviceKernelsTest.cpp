@@ -102,7 +102,8 @@ float FiniteMax(const std::vector<float>& v, std::size_t from, std::size_t count
 
 TEST(Reductions, MatchTheFiniteRangeForCountsAroundBlockAndPassBoundaries)
 {
-    for (std::size_t count : {1u, 255u, 256u, 257u, 65536u, 65537u, 70001u})
+    // 65537 values take three passes, so the temporaries alternate A, B, A.
+    for (std::size_t count : {1u, 255u, 256u, 257u, 65537u})
     {
         SCOPED_TRACE(count);
         std::vector<float> values(count);

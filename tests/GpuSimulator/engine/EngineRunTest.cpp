@@ -1,7 +1,7 @@
 // Whole runs of the GPU engine on the host emulation: initialisation codes,
-// every output file of a nested project, physics against known answers,
-// reproducibility, pause and stop, a second run on one engine, a failure in
-// a worker task, and a cross-check with the CPU engine.
+// every output file of a nested project, physics against known answers and a
+// cross-check with the CPU engine. The threaded behaviour (reproducibility,
+// pause and stop, failures in worker tasks) is in EngineThreadsTest.cpp.
 #include "GpuEngineTestSupport.h"
 
 #include "HostCuda/RuvoHostControl.h"
@@ -20,71 +20,6 @@
 #include <thread>
 
 using namespace GpuEngineTest;
-
-namespace
-{
-// A parent basin with a hump over the sea and a nested child of finer cells.
-struct NestedProject
-{
-    TempFolder temp;
-    GridSpec parentSpec;
-    GridSpec childSpec;
-    std::vector<RuvoDomain> domains;
-    std::vector<RuvoFaultInput> faults;
-
-    explicit NestedProject(bool withChild = true)
-    {
-        parentSpec.nx = 40;
-        parentSpec.ny = 30;
-        parentSpec.step = 0.01;
-        parentSpec.dxMeters = 1000.0;
-        const std::string parent = temp.Sub("parent");
-        // Sea deepening to the east, land in the first three columns.
-        domains.push_back(MakeDomain(
-            parent, parentSpec, [](int i, int) { return i < 3 ? -5.0f : 20.0f + 2.0f * float(i); },
-            "P1 0.2 0.15\nP2 0.3 0.1\n"));
-        faults.push_back(MakeSource(
-            temp.Path() + "source.grd", parentSpec,
-            [](int i, int j) { return Gaussian(i - 20, j - 15, 3.0, 2.0); }, 0.0f));
-        if (withChild)
-        {
-            childSpec.nx = 24;
-            childSpec.ny = 18;
-            childSpec.step = 0.005;
-            childSpec.xMin = 0.1;
-            childSpec.yMin = 0.08;
-            childSpec.dxMeters = 500.0;
-            domains.push_back(MakeDomain(
-                temp.Sub("child"), childSpec, [](int i, int) { return 30.0f + float(i); }, "C1 0.15 0.12\n"));
-        }
-    }
-};
-
-std::string BinaryGrid(const std::string& base)
-{
-    return base + "_bin.grd";
-}
-
-std::vector<float> FinalLevel(const RuvoDomain& domain, unsigned seconds)
-{
-    char number[16];
-    std::snprintf(number, sizeof number, "%06u", seconds);
-    return ReadGridValues(BinaryGrid(domain.bathyFolder + "t" + number));
-}
-
-class ScopedBudget
-{
-public:
-    ScopedBudget() = default;
-    ~ScopedBudget() { RuvoHost::SetDeviceSettings(RuvoHost::DeviceSettings{}); }
-    static void Set(std::size_t bytes)
-    {
-        RuvoHost::DeviceSettings settings = RuvoHost::GetDeviceSettings();
-        settings.memoryBudget = bytes;
-        RuvoHost::SetDeviceSettings(settings);
-    }
-};
-} // namespace
 
 TEST(EngineInitialize, RefusesBadRunsWithTheirCodes)
 {
@@ -339,7 +274,7 @@ TEST(EnginePhysics, PlaneWaveFrontMovesAtTheShallowWaterSpeed)
         ASSERT_EQ(RunToEnd(engine, options), OK);
         const auto middleRow = [&](unsigned seconds)
         {
-            const std::vector<float> level = FinalLevel(domains[0], seconds);
+            const std::vector<float> level = LevelAt(domains[0], seconds);
             return std::vector<float>(level.begin() + 2 * spec.nx, level.begin() + 3 * spec.nx);
         };
         const double x1 = PeakPosition(middleRow(900), 85) * c.dxMeters;
@@ -349,122 +284,6 @@ TEST(EnginePhysics, PlaneWaveFrontMovesAtTheShallowWaterSpeed)
         std::printf("front speed %.3f m/s, sqrt(g h) %.3f m/s\n", speed, expected);
         EXPECT_NEAR(speed / expected, 1.0, 0.01) << speed << " m/s against " << expected;
     }
-}
-
-TEST(EngineRun, ResultsRepeatBitForBitAcrossRunsAndEmulationThreads)
-{
-    NestedProject project;
-    RuvoSimulationOptions options = BaseOptions(1.0f, 30);
-    options.fileInterval = 30.0f;
-    RuvoSimulatorGPU engine(&project.domains, &project.faults);
-    ASSERT_EQ(RunToEnd(engine, options), OK);
-    const std::vector<float> first = FinalLevel(project.domains[1], 30);
-    const std::vector<std::string> history =
-        ReadLines(project.domains[1].bathyFolder + "OUT-TIME-HISTORIES_ETA.dat");
-
-    ScopedBudget restore;
-    RuvoHost::DeviceSettings settings = RuvoHost::GetDeviceSettings();
-    settings.hostThreads = 1;
-    RuvoHost::SetDeviceSettings(settings);
-    ASSERT_EQ(RunToEnd(engine, options), OK); // a second run on the same engine
-    EXPECT_EQ(FinalLevel(project.domains[1], 30), first);
-    EXPECT_EQ(ReadLines(project.domains[1].bathyFolder + "OUT-TIME-HISTORIES_ETA.dat"), history);
-    EXPECT_NE(*std::max_element(first.begin(), first.end()), 0.0f); // the wave reached the child
-}
-
-TEST(EngineRun, PauseHoldsTheRunAndStopMidRunStillClosesEveryFile)
-{
-    NestedProject project;
-    RuvoSimulationOptions options = BaseOptions(1.0f, 100000);
-    auto record = std::make_shared<RunRecord>();
-    RuvoSimulatorGPU engine(&project.domains, &project.faults);
-    engine.Start(ProgressInto(record), options);
-    ASSERT_TRUE(record->WaitFor([](const RunRecord& r) { return r.lastStep >= 5; }));
-    engine.Pause(true);
-    unsigned held = 0;
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the step in progress ends
-        std::lock_guard<std::mutex> lock(record->mutex);
-        held = record->lastStep;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    {
-        std::lock_guard<std::mutex> lock(record->mutex);
-        EXPECT_EQ(record->lastStep, held);
-    }
-    engine.Pause(false);
-    ASSERT_TRUE(record->WaitFor([held](const RunRecord& r) { return r.lastStep >= held + 5; }));
-    engine.Stop();
-    EXPECT_FALSE(record->finalized);
-    EXPECT_FALSE(engine.IsRunning());
-    for (const RuvoDomain& domain : project.domains)
-    {
-        const std::vector<std::string> history = ReadLines(domain.bathyFolder + "OUT-TIME-HISTORIES_ETA.dat");
-        EXPECT_GE(history.size(), 1u + held);
-        EXPECT_EQ(ReadLines(domain.bathyFolder + "OUT-SUMMARY-RESULT.dat").size(),
-                  1u + (&domain == &project.domains[0] ? 2u : 1u));
-        EXPECT_TRUE(FileExists(BinaryGrid(domain.bathyFolder + "OUT-ETA-MAX")));
-    }
-
-    // The same engine runs again to its end.
-    ASSERT_EQ(RunToEnd(engine, BaseOptions(1.0f, 4)), OK);
-    EXPECT_EQ(ReadLines(project.domains[0].bathyFolder + "OUT-TIME-HISTORIES_ETA.dat").size(), 1u + 5u);
-}
-
-TEST(EngineFailure, OutOfMemoryInAWorkerTaskEndsTheRunAndFinishStillWritesTheFiles)
-{
-    NestedProject project;
-    RuvoSimulationOptions options = BaseOptions(1.0f, 50);
-    options.fileInterval = 5.0f;
-    ScopedBudget restore;
-    auto record = std::make_shared<RunRecord>();
-    // No device memory left once the run has initialised: the first
-    // temporary of a worker task fails. The budget returns before Finish.
-    record->onInit = [](unsigned) { ScopedBudget::Set(RuvoHost::DeviceBytesInUse()); };
-    record->onStep = [](unsigned) { RuvoHost::SetDeviceSettings(RuvoHost::DeviceSettings{}); };
-    RuvoSimulatorGPU engine(&project.domains, &project.faults);
-    testing::internal::CaptureStderr();
-    const int code = RunToEnd(engine, options, record);
-    const std::string errors = testing::internal::GetCapturedStderr();
-    ASSERT_EQ(code, OK);
-    EXPECT_TRUE(engine.RunFailed());
-    EXPECT_NE(errors.find("failed at step 0: GPU out of Memory"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("the run ends after step 0"), std::string::npos) << errors;
-    EXPECT_TRUE(record->finalized);
-    for (const RuvoDomain& domain : project.domains)
-    {
-        EXPECT_TRUE(FileExists(domain.bathyFolder + "OUT-SUMMARY-RESULT.dat"));
-        for (const RuvoSummaryGrids::GridName& grid : RuvoSummaryGrids::Names())
-        {
-            EXPECT_TRUE(FileExists(BinaryGrid(domain.bathyFolder + grid.name))) << grid.name;
-        }
-        EXPECT_FALSE(FileExists(BinaryGrid(domain.bathyFolder + "t000005")));
-    }
-}
-
-TEST(EngineFailure, WithoutMemoryEvenInFinishTheRunEndsAndTheEngineRunsAgain)
-{
-    NestedProject project;
-    RuvoSimulationOptions options = BaseOptions(1.0f, 50);
-    ScopedBudget restore;
-    auto record = std::make_shared<RunRecord>();
-    record->onInit = [](unsigned) { ScopedBudget::Set(RuvoHost::DeviceBytesInUse()); };
-    RuvoSimulatorGPU engine(&project.domains, &project.faults);
-    testing::internal::CaptureStderr();
-    const int code = RunToEnd(engine, options, record);
-    const std::string errors = testing::internal::GetCapturedStderr();
-    ASSERT_EQ(code, OK);
-    EXPECT_NE(errors.find("end-of-run grids failed"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("gauge summary failed"), std::string::npos) << errors;
-    for (const char* name : RuvoGaugeFiles::HistoryNames())
-    {
-        EXPECT_TRUE(FileExists(project.domains[0].bathyFolder + name)); // opened and closed
-    }
-
-    RuvoHost::SetDeviceSettings(RuvoHost::DeviceSettings{});
-    ASSERT_EQ(RunToEnd(engine, BaseOptions(1.0f, 3)), OK);
-    EXPECT_FALSE(engine.RunFailed());
-    EXPECT_EQ(ReadLines(project.domains[0].bathyFolder + "OUT-TIME-HISTORIES_ETA.dat").size(), 1u + 4u);
 }
 
 TEST(EngineCrossCheck, WaterLevelAfter200StepsMatchesTheCpuEngine)
@@ -477,14 +296,14 @@ TEST(EngineCrossCheck, WaterLevelAfter200StepsMatchesTheCpuEngine)
         RuvoSimulatorGPU gpu(&project.domains, &project.faults);
         ASSERT_EQ(RunToEnd(gpu, options), OK);
     }
-    const std::vector<float> gpuLevel = FinalLevel(project.domains[0], 200);
+    const std::vector<float> gpuLevel = LevelAt(project.domains[0], 200);
     {
         RuvoSimulatorCPU cpu(&project.domains, &project.faults);
         options.simulator = RuvoSimulatorType::CPU_Simulator;
         options.threads = 2;
         ASSERT_EQ(RunToEnd(cpu, options), OK);
     }
-    const std::vector<float> cpuLevel = FinalLevel(project.domains[0], 200);
+    const std::vector<float> cpuLevel = LevelAt(project.domains[0], 200);
     ASSERT_EQ(gpuLevel.size(), cpuLevel.size());
     float largest = 0.0f;
     float difference = 0.0f;

@@ -1,5 +1,6 @@
 #include "GpuEngineTestSupport.h"
 
+#include "HostCuda/RuvoHostControl.h"
 #include "RuvoError.h"
 #include "RuvoGridFiles.h"
 #include "RuvoHeader.h"
@@ -218,5 +219,74 @@ bool FileExists(const std::string& path)
 float Gaussian(double dx, double dy, double sigma, double amplitude)
 {
     return float(amplitude * std::exp(-(dx * dx + dy * dy) / (2.0 * sigma * sigma)));
+}
+
+NestedProject::NestedProject(bool withChild, Size size)
+{
+    const bool small = size == Small;
+    parentSpec.nx = small ? 20 : 40;
+    parentSpec.ny = small ? 12 : 30;
+    parentSpec.step = small ? 0.02 : 0.01;
+    parentSpec.dxMeters = small ? 2000.0 : 1000.0;
+    const int landColumns = small ? 2 : 3;
+    const float slope = small ? 4.0f : 2.0f;
+    domains.push_back(MakeDomain(
+        temp.Sub("parent"), parentSpec,
+        [=](int i, int) { return i < landColumns ? -5.0f : 20.0f + slope * float(i); },
+        "P1 0.2 0.15\nP2 0.3 0.1\n"));
+    const double ci = parentSpec.nx / 2.0;
+    const double cj = parentSpec.ny / 2.0;
+    const double sigma = small ? 1.5 : 3.0;
+    faults.push_back(MakeSource(
+        temp.Path() + "source.grd", parentSpec,
+        [=](int i, int j) { return Gaussian(i - ci, j - cj, sigma, 2.0); }, 0.0f));
+    if (withChild)
+    {
+        childSpec.nx = small ? 12 : 24;
+        childSpec.ny = small ? 10 : 18;
+        childSpec.step = small ? 0.01 : 0.005;
+        childSpec.xMin = 0.1;
+        childSpec.yMin = 0.08;
+        childSpec.dxMeters = small ? 1000.0 : 500.0;
+        domains.push_back(MakeDomain(
+            temp.Sub("child"), childSpec, [=](int i, int) { return 30.0f + slope / 2.0f * float(i); },
+            "C1 0.15 0.12\n"));
+    }
+}
+
+std::string BinaryGrid(const std::string& base)
+{
+    return base + "_bin.grd";
+}
+
+std::vector<float> LevelAt(const RuvoDomain& domain, unsigned seconds)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "%06u", seconds);
+    return ReadGridValues(BinaryGrid(domain.bathyFolder + "t" + number));
+}
+
+ScopedDeviceSettings::~ScopedDeviceSettings()
+{
+    Restore();
+}
+
+void ScopedDeviceSettings::SetBudget(std::size_t bytes)
+{
+    RuvoHost::DeviceSettings settings = RuvoHost::GetDeviceSettings();
+    settings.memoryBudget = bytes;
+    RuvoHost::SetDeviceSettings(settings);
+}
+
+void ScopedDeviceSettings::SetHostThreads(unsigned threads)
+{
+    RuvoHost::DeviceSettings settings = RuvoHost::GetDeviceSettings();
+    settings.hostThreads = threads;
+    RuvoHost::SetDeviceSettings(settings);
+}
+
+void ScopedDeviceSettings::Restore()
+{
+    RuvoHost::SetDeviceSettings(RuvoHost::DeviceSettings{});
 }
 } // namespace GpuEngineTest

@@ -95,4 +95,42 @@ std::vector<std::string> ReadLines(const std::string& path);
 bool FileExists(const std::string& path);
 
 float Gaussian(double dx, double dy, double sigma, double amplitude);
+
+// A parent basin with a hump over the sea, gauges P1 and P2, land in its
+// western columns, and a nested child of finer cells with gauge C1. The small
+// form has fewer cells, for the threaded tests that also run under
+// ThreadSanitizer.
+struct NestedProject
+{
+    enum Size
+    {
+        Full,
+        Small,
+    };
+
+    explicit NestedProject(bool withChild = true, Size size = Full);
+
+    TempFolder temp;
+    GridSpec parentSpec;
+    GridSpec childSpec;
+    std::vector<RuvoDomain> domains;
+    std::vector<RuvoFaultInput> faults;
+};
+
+std::string BinaryGrid(const std::string& base);
+// The water-level snapshot of a domain at model second `seconds`.
+std::vector<float> LevelAt(const RuvoDomain& domain, unsigned seconds);
+
+// Sets the emulated device's memory budget; the destructor restores the defaults.
+class ScopedDeviceSettings
+{
+public:
+    ScopedDeviceSettings() = default;
+    ~ScopedDeviceSettings();
+    ScopedDeviceSettings(const ScopedDeviceSettings&) = delete;
+    ScopedDeviceSettings& operator=(const ScopedDeviceSettings&) = delete;
+    static void SetBudget(std::size_t bytes);
+    static void SetHostThreads(unsigned threads);
+    static void Restore();
+};
 } // namespace GpuEngineTest

@@ -1,0 +1,133 @@
+// The GPU engine's four parties (run thread, simulation, gauge and output
+// workers) and its file writer: runs repeat bit for bit, pause holds a run,
+// a stop mid-run still closes every file, one engine runs again, and a worker
+// task that fails never leaves a party waiting. These tests also run under
+// ThreadSanitizer, so their projects are small.
+#include "GpuEngineTestSupport.h"
+
+#include "HostCuda/RuvoHostControl.h"
+#include "RuvoError.h"
+#include "RuvoGaugeFiles.h"
+#include "RuvoSimulatorGPU.h"
+#include "RuvoSummaryGrids.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+using namespace GpuEngineTest;
+
+TEST(EngineThreads, ResultsRepeatBitForBitAcrossRunsAndEmulationThreads)
+{
+    NestedProject project(true, NestedProject::Small);
+    RuvoSimulationOptions options = BaseOptions(1.0f, 30);
+    options.fileInterval = 30.0f;
+    RuvoSimulatorGPU engine(&project.domains, &project.faults);
+    ASSERT_EQ(RunToEnd(engine, options), OK);
+    const std::vector<float> first = LevelAt(project.domains[1], 30);
+    const std::vector<std::string> history =
+        ReadLines(project.domains[1].bathyFolder + "OUT-TIME-HISTORIES_ETA.dat");
+
+    ScopedDeviceSettings restore;
+    ScopedDeviceSettings::SetHostThreads(1);
+    ASSERT_EQ(RunToEnd(engine, options), OK); // a second run on the same engine
+    EXPECT_EQ(LevelAt(project.domains[1], 30), first);
+    EXPECT_EQ(ReadLines(project.domains[1].bathyFolder + "OUT-TIME-HISTORIES_ETA.dat"), history);
+    EXPECT_NE(*std::max_element(first.begin(), first.end()), 0.0f); // the wave reached the child
+}
+
+TEST(EngineThreads, PauseHoldsTheRunAndStopMidRunStillClosesEveryFile)
+{
+    NestedProject project(true, NestedProject::Small);
+    RuvoSimulationOptions options = BaseOptions(1.0f, 100000);
+    auto record = std::make_shared<RunRecord>();
+    RuvoSimulatorGPU engine(&project.domains, &project.faults);
+    engine.Start(ProgressInto(record), options);
+    ASSERT_TRUE(record->WaitFor([](const RunRecord& r) { return r.lastStep >= 5; }));
+    engine.Pause(true);
+    unsigned held = 0;
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the step in progress ends
+        std::lock_guard<std::mutex> lock(record->mutex);
+        held = record->lastStep;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    {
+        std::lock_guard<std::mutex> lock(record->mutex);
+        EXPECT_EQ(record->lastStep, held);
+    }
+    engine.Pause(false);
+    ASSERT_TRUE(record->WaitFor([held](const RunRecord& r) { return r.lastStep >= held + 5; }));
+    engine.Stop();
+    EXPECT_FALSE(record->finalized);
+    EXPECT_FALSE(engine.IsRunning());
+    for (const RuvoDomain& domain : project.domains)
+    {
+        const std::vector<std::string> history = ReadLines(domain.bathyFolder + "OUT-TIME-HISTORIES_ETA.dat");
+        EXPECT_GE(history.size(), 1u + held);
+        EXPECT_EQ(ReadLines(domain.bathyFolder + "OUT-SUMMARY-RESULT.dat").size(),
+                  1u + (&domain == &project.domains[0] ? 2u : 1u));
+        EXPECT_TRUE(FileExists(BinaryGrid(domain.bathyFolder + "OUT-ETA-MAX")));
+    }
+
+    // The same engine runs again to its end.
+    ASSERT_EQ(RunToEnd(engine, BaseOptions(1.0f, 4)), OK);
+    EXPECT_EQ(ReadLines(project.domains[0].bathyFolder + "OUT-TIME-HISTORIES_ETA.dat").size(), 1u + 5u);
+}
+
+TEST(EngineFailure, OutOfMemoryInAWorkerTaskEndsTheRunAndFinishStillWritesTheFiles)
+{
+    NestedProject project(true, NestedProject::Small);
+    RuvoSimulationOptions options = BaseOptions(1.0f, 50);
+    options.fileInterval = 5.0f;
+    ScopedDeviceSettings restore;
+    auto record = std::make_shared<RunRecord>();
+    // No device memory left once the run has initialised: the first
+    // temporary of a worker task fails. The budget returns before Finish.
+    record->onInit = [](unsigned) { ScopedDeviceSettings::SetBudget(RuvoHost::DeviceBytesInUse()); };
+    record->onStep = [](unsigned) { ScopedDeviceSettings::Restore(); };
+    RuvoSimulatorGPU engine(&project.domains, &project.faults);
+    testing::internal::CaptureStderr();
+    const int code = RunToEnd(engine, options, record);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(code, OK);
+    EXPECT_TRUE(engine.RunFailed());
+    EXPECT_NE(errors.find("failed at step 0: GPU out of Memory"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("the run ends after step 0"), std::string::npos) << errors;
+    EXPECT_TRUE(record->finalized);
+    for (const RuvoDomain& domain : project.domains)
+    {
+        EXPECT_TRUE(FileExists(domain.bathyFolder + "OUT-SUMMARY-RESULT.dat"));
+        for (const RuvoSummaryGrids::GridName& grid : RuvoSummaryGrids::Names())
+        {
+            EXPECT_TRUE(FileExists(BinaryGrid(domain.bathyFolder + grid.name))) << grid.name;
+        }
+        EXPECT_FALSE(FileExists(BinaryGrid(domain.bathyFolder + "t000005")));
+    }
+}
+
+TEST(EngineFailure, WithoutMemoryEvenInFinishTheRunEndsAndTheEngineRunsAgain)
+{
+    NestedProject project(true, NestedProject::Small);
+    RuvoSimulationOptions options = BaseOptions(1.0f, 50);
+    ScopedDeviceSettings restore;
+    auto record = std::make_shared<RunRecord>();
+    record->onInit = [](unsigned) { ScopedDeviceSettings::SetBudget(RuvoHost::DeviceBytesInUse()); };
+    RuvoSimulatorGPU engine(&project.domains, &project.faults);
+    testing::internal::CaptureStderr();
+    const int code = RunToEnd(engine, options, record);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(code, OK);
+    EXPECT_NE(errors.find("end-of-run grids failed"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("gauge summary failed"), std::string::npos) << errors;
+    for (const char* name : RuvoGaugeFiles::HistoryNames())
+    {
+        EXPECT_TRUE(FileExists(project.domains[0].bathyFolder + name)); // opened and closed
+    }
+
+    ScopedDeviceSettings::Restore();
+    ASSERT_EQ(RunToEnd(engine, BaseOptions(1.0f, 3)), OK);
+    EXPECT_FALSE(engine.RunFailed());
+    EXPECT_EQ(ReadLines(project.domains[0].bathyFolder + "OUT-TIME-HISTORIES_ETA.dat").size(), 1u + 4u);
+}
