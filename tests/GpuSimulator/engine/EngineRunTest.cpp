@@ -183,8 +183,80 @@ TEST(EngineRun, NestedProjectWritesEverySnapshotHistorySummaryAndEndOfRunGrid)
     EXPECT_EQ(*std::max_element(border.begin(), border.end()), 0.0f);
 }
 
+namespace
+{
+// A flat basin that a uniform source lifts as a whole: a uniform level then
+// stays exactly as it is, so a snapshot shows what the sources added.
+struct FlatBasin
+{
+    TempFolder temp;
+    GridSpec spec;
+    std::vector<RuvoDomain> domains;
+    std::vector<RuvoFaultInput> faults;
+
+    FlatBasin()
+    {
+        spec.nx = 18;
+        spec.ny = 17;
+        domains.push_back(MakeDomain(temp.Sub("basin"), spec, [](int, int) { return 50.0f; }));
+    }
+    void AddSource(const std::string& name, float level, float time)
+    {
+        faults.push_back(MakeSource(
+            temp.Path() + name, spec, [level](int, int) { return level; }, time));
+    }
+};
+
+float Uniform(const std::vector<float>& values)
+{
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    EXPECT_EQ(*low, *high);
+    return *low;
+}
+} // namespace
+
+TEST(EngineSources, SourcesThatFireInOneStepAddUpAndEachFiresInItsOwnStep)
+{
+    FlatBasin basin;
+    const float dt = 1.0f;
+    basin.AddSource("first.grd", 1.0f, 0.0f);
+    basin.AddSource("second.grd", 0.25f, 0.0f);
+    basin.AddSource("later.grd", 2.0f, 3.0f * dt); // fires in step 3, not step 2
+    RuvoSimulationOptions options = BaseOptions(dt, 6);
+    options.fileInterval = dt;
+    RuvoSimulatorGPU engine(&basin.domains, &basin.faults);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(RunToEnd(engine, options), OK);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Applying Source#1 on step 0...\n"), std::string::npos);
+    EXPECT_NE(log.find("Applying Source#2 on step 3...\n"), std::string::npos);
+    // Snapshot "t00000k" holds the state that step k made.
+    EXPECT_EQ(Uniform(LevelAt(basin.domains[0], 0)), 1.25f);
+    EXPECT_EQ(Uniform(LevelAt(basin.domains[0], 2)), 1.25f);
+    EXPECT_EQ(Uniform(LevelAt(basin.domains[0], 3)), 3.25f);
+}
+
+TEST(EngineGauges, HistoriesSampleEveryGaugeIntervalAtTheTimeOfTheSampledState)
+{
+    FlatBasin basin;
+    basin.AddSource("lift.grd", 0.5f, 0.0f);
+    RuvoSimulationOptions options = BaseOptions(0.1f, 25);
+    options.gaugeInterval = 10;
+    options.start = 1.0f; // minutes
+    options.end = options.start + 2.5f / 60.0f;
+    RuvoSimulatorGPU engine(&basin.domains, &basin.faults);
+    ASSERT_EQ(RunToEnd(engine, options), OK);
+    // No gauge file: only the times, each line ending with a tab; steps 1, 11, 21.
+    EXPECT_EQ(ReadLines(basin.domains[0].bathyFolder + "OUT-TIME-HISTORIES_ETA.dat"),
+              (std::vector<std::string>{"Time\t", "60\t", "61\t", "62\t"}));
+    EXPECT_EQ(ReadLines(basin.domains[0].bathyFolder + "OUT-SUMMARY-RESULT.dat").size(), 1u);
+}
+
 TEST(EnginePhysics, LakeAtRestStaysExactlyAtRest)
 {
+    // Blocks of these small grids run faster on the launching thread alone.
+    ScopedDeviceSettings oneThread;
+    ScopedDeviceSettings::SetHostThreads(1);
     for (RuvoDomainEquationType equation :
          {RuvoDomainEquationType::NL_Cartesian, RuvoDomainEquationType::L_Cartesian,
           RuvoDomainEquationType::NL_Spherical, RuvoDomainEquationType::L_Spherical})
@@ -248,6 +320,8 @@ double PeakPosition(const std::vector<float>& row, std::size_t from)
 
 TEST(EnginePhysics, PlaneWaveFrontMovesAtTheShallowWaterSpeed)
 {
+    ScopedDeviceSettings oneThread;
+    ScopedDeviceSettings::SetHostThreads(1);
     struct Case
     {
         float depth;
@@ -288,6 +362,8 @@ TEST(EnginePhysics, PlaneWaveFrontMovesAtTheShallowWaterSpeed)
 
 TEST(EngineCrossCheck, WaterLevelAfter200StepsMatchesTheCpuEngine)
 {
+    ScopedDeviceSettings oneThread;
+    ScopedDeviceSettings::SetHostThreads(1);
     NestedProject project(false);
     RuvoSimulationOptions options = BaseOptions(1.0f, 200);
     options.frictionConstant = 0.02f;
