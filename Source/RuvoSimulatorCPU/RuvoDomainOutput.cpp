@@ -58,15 +58,14 @@ RuvoDomainOutput::Local RuvoDomainOutput::EmptyExtrema()
 void RuvoDomainOutput::Plan(unsigned step, const RuvoOutputSchedule& schedule)
 {
     const std::size_t cells = std::size_t(domain->gridProps.nx) * domain->gridProps.ny;
+    planned = false;
     for (int f = 0; f < kFieldCount; ++f)
     {
+        buffers[f].clear();
         if (schedule.IsDue(kFields[f].family, step))
         {
-            buffers[f].resize(cells);
-        }
-        else
-        {
-            buffers[f].clear();
+            buffers[f] = sink->TakeBuffer(cells);
+            planned = true;
         }
     }
     extrema = EmptyExtrema();
@@ -99,75 +98,90 @@ void RuvoDomainOutput::Store(Field f, std::size_t i, float value, Local& local)
 }
 
 template <bool Checked>
-void RuvoDomainOutput::ComputeRow(const RuvoScheme::View<Checked>& v, int y, int xBegin, int xEnd,
-                                  Local& local)
+void RuvoDomainOutput::ComputeCells(const RuvoScheme::View<Checked>& v, int y, int xBegin, int xEnd,
+                                    Local& local)
 {
-    const bool level = !buffers[Level].empty();
-    const bool flux = !buffers[FluxX].empty();
+    const std::size_t row = std::size_t(y) * std::size_t(v.nx);
+    if (!buffers[Level].empty())
+    {
+        for (int x = xBegin; x < xEnd; ++x)
+        {
+            Store(Level, row + x, v.En(x, y), local);
+        }
+    }
+    if (!buffers[FluxX].empty())
+    {
+        for (int x = xBegin; x < xEnd; ++x)
+        {
+            Store(FluxX, row + x, v.M(x, y), local);
+            Store(FluxY, row + x, v.N(x, y), local);
+        }
+    }
     const bool velocity = !buffers[VelocityX].empty();
     const bool current = !buffers[Speed].empty();
+    if (!velocity && !current)
+    {
+        return;
+    }
     for (int x = xBegin; x < xEnd; ++x)
     {
-        const std::size_t i = std::size_t(y) * std::size_t(v.nx) + std::size_t(x);
+        const std::size_t i = row + std::size_t(x);
         const float m = v.M(x, y);
         const float n = v.N(x, y);
-        if (level)
+        const float dx = RuvoScheme::FaceDepthX(v, x, y);
+        const float dy = RuvoScheme::FaceDepthY(v, x, y);
+        const float u = PerDepth(m, dx);
+        const float w = PerDepth(n, dy);
+        if (velocity)
         {
-            Store(Level, i, v.En(x, y), local);
+            Store(VelocityX, i, u, local);
+            Store(VelocityY, i, w, local);
         }
-        if (flux)
+        if (current)
         {
-            Store(FluxX, i, m, local);
-            Store(FluxY, i, n, local);
-        }
-        if (velocity || current)
-        {
-            const float dx = RuvoScheme::FaceDepthX(v, x, y);
-            const float dy = RuvoScheme::FaceDepthY(v, x, y);
-            const float u = PerDepth(m, dx);
-            const float w = PerDepth(n, dy);
-            if (velocity)
-            {
-                Store(VelocityX, i, u, local);
-                Store(VelocityY, i, w, local);
-            }
-            if (current)
-            {
-                Store(Speed, i, std::sqrt(SquarePerSquare(n, dy) + SquarePerSquare(m, dx)), local);
-                Store(Direction, i, FlowDirection(u, w), local);
-            }
+            Store(Speed, i, std::sqrt(SquarePerSquare(n, dy) + SquarePerSquare(m, dx)), local);
+            Store(Direction, i, FlowDirection(u, w), local);
         }
     }
 }
 
-void RuvoDomainOutput::Compute(const RuvoScheme::View<true>& checked)
+void RuvoDomainOutput::ComputeRow(const RuvoScheme::View<true>& checked, int y, Local& local)
 {
-    const RuvoScheme::View<false> inner{checked.eta,   checked.fluxX, checked.fluxY, checked.etaNext,
-                                        checked.depth, checked.nx,    checked.ny};
     const int nx = checked.nx;
-    const int ny = checked.ny;
-    Local local = EmptyExtrema();
-#pragma omp for schedule(static) nowait
-    for (int y = 0; y < ny; ++y)
+    // The face depths reach one cell right and one row up.
+    if (y < checked.ny - 1)
     {
-        // The face depths reach one cell right and one row up.
-        if (y < ny - 1)
-        {
-            ComputeRow(inner, y, 0, nx - 1, local);
-            ComputeRow(checked, y, nx - 1, nx, local);
-        }
-        else
-        {
-            ComputeRow(checked, y, 0, nx, local);
-        }
+        const RuvoScheme::View<false> inner{
+            checked.eta, checked.fluxX, checked.fluxY, checked.etaNext, checked.depth, nx, checked.ny};
+        ComputeCells(inner, y, 0, nx - 1, local);
+        ComputeCells(checked, y, nx - 1, nx, local);
     }
-    // One merge per thread and grid, not one per cell.
+    else
+    {
+        ComputeCells(checked, y, 0, nx, local);
+    }
+}
+
+void RuvoDomainOutput::Merge(const Local& local)
+{
+    // Once per thread and grid, not once per cell.
 #pragma omp critical(RuvoDomainOutputExtrema)
     for (int f = 0; f < kFieldCount; ++f)
     {
         extrema[f].min = std::min(extrema[f].min, local[f].min);
         extrema[f].max = std::max(extrema[f].max, local[f].max);
     }
+}
+
+void RuvoDomainOutput::Compute(const RuvoScheme::View<true>& view)
+{
+    Local local = EmptyExtrema();
+#pragma omp for schedule(static) nowait
+    for (int y = 0; y < view.ny; ++y)
+    {
+        ComputeRow(view, y, local);
+    }
+    Merge(local);
 #pragma omp barrier
 }
 
@@ -193,4 +207,5 @@ void RuvoDomainOutput::Dispatch(unsigned step, const RuvoOutputSchedule& schedul
         snapshot.domainIndex = static_cast<int>(index);
         sink->Save(std::move(snapshot));
     }
+    planned = false;
 }

@@ -29,10 +29,15 @@ class RuvoSnapshotSink
 public:
     virtual ~RuvoSnapshotSink() = default;
     virtual void Save(RuvoSnapshot snapshot) = 0;
+    // A buffer of `cells` values for the next snapshot; a sink may hand out
+    // one it prepared off the step's critical path.
+    virtual std::vector<float> TakeBuffer(std::size_t cells) { return std::vector<float>(cells); }
 };
 
-// The snapshot fields of one domain. A due step runs Plan on one thread,
-// Compute on every thread of the step region, then Dispatch on one thread.
+// The snapshot fields of one domain. A due step runs Plan on one thread; then
+// every thread of the step region computes the rows it owns as soon as their
+// new state is final (ComputeRow) and merges its extrema once (Merge); then
+// Dispatch runs on one thread.
 class RuvoDomainOutput
 {
 public:
@@ -51,11 +56,25 @@ public:
     RuvoDomainOutput(RuvoSnapshotSink* sink, const RuvoDomain* domain, const RuvoSimulationOptions* options,
                      std::uint32_t index);
 
-    // Sizes the buffers of the fields due at this step, resets the extrema.
+    struct Extrema
+    {
+        float min;
+        float max;
+    };
+    // One thread's extrema of each field.
+    using Local = std::array<Extrema, kFieldCount>;
+    static Local EmptyExtrema();
+
+    // Takes the buffers of the fields due at this step, resets the extrema.
     void Plan(unsigned step, const RuvoOutputSchedule& schedule);
-    // The view holds the new level and fluxes (etaNext, fluxX, fluxY) and the
-    // old level (eta), from which the face depths follow. Worksharing: every
-    // thread of the region calls it; it ends in a barrier.
+    bool IsPlanned() const { return planned; }
+    // Stores the fields of row y. The view holds the new level and fluxes
+    // (etaNext, fluxX, fluxY) and the old level (eta), from which the face
+    // depths follow; the face depths read row y + 1 too.
+    void ComputeRow(const RuvoScheme::View<true>& view, int y, Local& local);
+    // Folds one thread's extrema into the grid's (a critical section).
+    void Merge(const Local& local);
+    // All rows with a worksharing loop over them, then a barrier.
     void Compute(const RuvoScheme::View<true>& view);
     // Hands every planned buffer to the sink; the buffers are left empty.
     void Dispatch(unsigned step, const RuvoOutputSchedule& schedule);
@@ -64,16 +83,8 @@ public:
     static float FlowDirection(float u, float v);
 
 private:
-    struct Extrema
-    {
-        float min;
-        float max;
-    };
-    using Local = std::array<Extrema, kFieldCount>;
-
-    static Local EmptyExtrema();
     template <bool Checked>
-    void ComputeRow(const RuvoScheme::View<Checked>& v, int y, int xBegin, int xEnd, Local& local);
+    void ComputeCells(const RuvoScheme::View<Checked>& v, int y, int xBegin, int xEnd, Local& local);
     void Store(Field f, std::size_t i, float value, Local& local);
 
     RuvoSnapshotSink* sink;
@@ -82,4 +93,5 @@ private:
     std::uint32_t index;
     std::array<std::vector<float>, kFieldCount> buffers;
     Local extrema;
+    bool planned = false;
 };

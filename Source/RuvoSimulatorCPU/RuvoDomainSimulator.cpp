@@ -348,7 +348,16 @@ void RuvoDomainSimulator::MomentumCells(const RuvoScheme::View<Checked>& v, int 
     }
 }
 
-void RuvoDomainSimulator::MomentumRow(int y)
+void RuvoDomainSimulator::MomentumRow(int y, RuvoDomainOutput::Local* snapshot)
+{
+    MomentumCellsOfRow(y);
+    if (snapshot != nullptr)
+    {
+        output.ComputeRow(OutputView(), y, *snapshot);
+    }
+}
+
+void RuvoDomainSimulator::MomentumCellsOfRow(int y)
 {
     const RuvoScheme::View<true> checked = MakeView();
     // The stencils reach two cells in every direction.
@@ -409,7 +418,7 @@ void RuvoDomainSimulator::LinearMomentumCells(const RuvoScheme::View<false>& v, 
     }
 }
 
-void RuvoDomainSimulator::ApplyMassAndMomentum()
+void RuvoDomainSimulator::ApplyMassAndMomentum(RuvoDomainOutput::Local* snapshot)
 {
     int begin = 0;
     int end = 0;
@@ -421,12 +430,12 @@ void RuvoDomainSimulator::ApplyMassAndMomentum()
         MassRow(y);
         if (y - 2 >= begin + 2)
         {
-            MomentumRow(y - 2);
+            MomentumRow(y - 2, snapshot);
         }
     }
 }
 
-void RuvoDomainSimulator::ApplyMomentumSeams()
+void RuvoDomainSimulator::ApplyMomentumSeams(RuvoDomainOutput::Local* snapshot)
 {
     int begin = 0;
     int end = 0;
@@ -434,24 +443,23 @@ void RuvoDomainSimulator::ApplyMomentumSeams()
     const int headEnd = std::min(begin + 2, end);
     for (int y = begin; y < headEnd; ++y)
     {
-        MomentumRow(y);
+        MomentumRow(y, snapshot);
     }
     for (int y = std::max(end - 2, headEnd); y < end; ++y)
     {
-        MomentumRow(y);
+        MomentumRow(y, snapshot);
     }
 }
 
-void RuvoDomainSimulator::ComputeOutput()
+RuvoScheme::View<true> RuvoDomainSimulator::OutputView() const
 {
     const RuvoDomainState& cur = Current();
     const RuvoDomainState& next = Next();
-    const RuvoScheme::View<true> view{cur.eta.GetData(),
-                                      next.fluxX.GetData(),
-                                      next.fluxY.GetData(),
-                                      next.eta.GetData(),
-                                      depth.GetData(),
-                                      nx,
-                                      ny};
-    output.Compute(view);
+    return RuvoScheme::View<true>{cur.eta.GetData(),
+                                  next.fluxX.GetData(),
+                                  next.fluxY.GetData(),
+                                  next.eta.GetData(),
+                                  depth.GetData(),
+                                  nx,
+                                  ny};
 }

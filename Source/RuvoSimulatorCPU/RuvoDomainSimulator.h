@@ -45,11 +45,11 @@ public:
     void MomentumTopDown(const RuvoDomainSimulator& parent);
     // Mass, then momentum, of this thread's block of rows; the momentum of the
     // two rows at each end of a block needs the neighbours' levels and waits
-    // for ApplyMomentumSeams, after a barrier.
-    void ApplyMassAndMomentum();
-    void ApplyMomentumSeams();
-    // Snapshot phases of a due step, between the momentum update and the swap.
-    void ComputeOutput();
+    // for ApplyMomentumSeams, after a barrier. With `snapshot` (a planned
+    // output step) each row's snapshot fields are stored as soon as the row
+    // is final, while it is still in cache, and its extrema go to *snapshot.
+    void ApplyMassAndMomentum(RuvoDomainOutput::Local* snapshot = nullptr);
+    void ApplyMomentumSeams(RuvoDomainOutput::Local* snapshot = nullptr);
     RuvoDomainOutput& Output() { return output; }
     // Makes the new state current (one thread, outside the worksharing).
     void SwapStates() { nextIsA = !nextIsA; }
@@ -74,7 +74,10 @@ private:
     void PrepareFriction();
     float CellFriction(int x, int y, float h) const;
     void MassRow(int y);
-    void MomentumRow(int y);
+    void MomentumRow(int y, RuvoDomainOutput::Local* snapshot);
+    void MomentumCellsOfRow(int y);
+    // The new state as the snapshot fields read it.
+    RuvoScheme::View<true> OutputView() const;
     // Interior cells of a linear domain without Coriolis: the vectorised
     // long-wave fluxes, the full formulas only where they differ.
     void LinearMomentumCells(const RuvoScheme::View<false>& v, int y, int xBegin, int xEnd);

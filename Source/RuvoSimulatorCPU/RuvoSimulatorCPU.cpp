@@ -33,6 +33,7 @@ RuvoSimulatorCPU::~RuvoSimulatorCPU()
 
 void RuvoSimulatorCPU::WriterSink::Save(RuvoSnapshot snapshot)
 {
+    const std::size_t cells = snapshot.values.size();
     RuvoRealTimeDisplayI* target = display;
     writer.Enqueue(
         [s = std::move(snapshot), target]() mutable
@@ -40,6 +41,30 @@ void RuvoSimulatorCPU::WriterSink::Save(RuvoSnapshot snapshot)
             RuvoUtility::SaveGridTask(s.props, std::move(s.values), s.baseName, s.saveType, target,
                                       s.outputType, s.domainIndex);
         });
+    writer.Enqueue(
+        [this, cells]
+        {
+            std::vector<float> spare(cells);
+            std::lock_guard<std::mutex> lock(mutex);
+            spares.push_back(std::move(spare));
+        });
+}
+
+std::vector<float> RuvoSimulatorCPU::WriterSink::TakeBuffer(std::size_t cells)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto it = spares.begin(); it != spares.end(); ++it)
+        {
+            if (it->size() == cells)
+            {
+                std::vector<float> ready = std::move(*it);
+                spares.erase(it);
+                return ready;
+            }
+        }
+    }
+    return std::vector<float>(cells);
 }
 
 void RuvoSimulatorCPU::SetRealTimeDisplay(RuvoRealTimeDisplayI* realTimeDisplay)

@@ -11,6 +11,7 @@
 #include "RuvoTimeSeries.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // The CPU engine: one solver per domain, stepped as one OpenMP parallel
@@ -32,16 +33,21 @@ public:
 
 private:
     // Queues each snapshot on the writer thread, which writes it and hands it
-    // to the live view.
+    // to the live view. The writer also prepares the buffer that replaces
+    // each one it takes, so that an output step finds its buffers ready
+    // instead of allocating and clearing them while every thread waits.
     class WriterSink : public RuvoSnapshotSink
     {
     public:
         WriterSink(KxWorker& writer_, RuvoRealTimeDisplayI* display_) : writer(writer_), display(display_) {}
         void Save(RuvoSnapshot snapshot) override;
+        std::vector<float> TakeBuffer(std::size_t cells) override;
 
     private:
         KxWorker& writer;
         RuvoRealTimeDisplayI* display;
+        std::mutex mutex; // guards spares, filled on the writer thread
+        std::vector<std::vector<float>> spares;
     };
 
     [[nodiscard]] int CheckRun() const;

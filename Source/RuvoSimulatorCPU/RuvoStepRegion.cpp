@@ -23,16 +23,22 @@ void AddDueSources(std::vector<RuvoDomainSimulator>& domains, const RuvoSourceGr
     }
 }
 
-void WriteSnapshots(std::vector<RuvoDomainSimulator>& domains, const RuvoOutputSchedule& schedule,
-                    unsigned step)
+void PlanSnapshots(std::vector<RuvoDomainSimulator>& domains, const RuvoOutputSchedule& schedule,
+                   unsigned step)
 {
+#pragma omp single
     for (RuvoDomainSimulator& d : domains)
     {
-        // The single's barrier also waits for every thread's last momentum rows.
-#pragma omp single
         d.Output().Plan(step, schedule);
-        d.ComputeOutput();
+    }
+}
+
+void DispatchSnapshots(std::vector<RuvoDomainSimulator>& domains, const RuvoOutputSchedule& schedule,
+                       unsigned step)
+{
 #pragma omp single nowait
+    for (RuvoDomainSimulator& d : domains)
+    {
         d.Output().Dispatch(step, schedule);
     }
 }
@@ -63,18 +69,34 @@ void RunStepRegion(std::vector<RuvoDomainSimulator>& domains, const RuvoSourceGr
             domains[d].MomentumTopDown(domains[d - 1]);
 #pragma omp barrier
         }
+        // Snapshots are taken row by row inside the update: no extra pass.
+        if (output)
+        {
+            PlanSnapshots(domains, schedule, input.step);
+        }
         for (RuvoDomainSimulator& d : domains)
         {
-            d.ApplyMassAndMomentum();
+            RuvoDomainOutput::Local local = RuvoDomainOutput::EmptyExtrema();
+            d.ApplyMassAndMomentum(output ? &local : nullptr);
+            if (output)
+            {
+                d.Output().Merge(local);
+            }
         }
 #pragma omp barrier
         for (RuvoDomainSimulator& d : domains)
         {
-            d.ApplyMomentumSeams();
+            RuvoDomainOutput::Local local = RuvoDomainOutput::EmptyExtrema();
+            d.ApplyMomentumSeams(output ? &local : nullptr);
+            if (output)
+            {
+                d.Output().Merge(local);
+            }
         }
         if (output)
         {
-            WriteSnapshots(domains, schedule, input.step);
+#pragma omp barrier
+            DispatchSnapshots(domains, schedule, input.step);
         }
     }
     for (RuvoDomainSimulator& d : domains)

@@ -31,7 +31,10 @@ constexpr float kDt = 2.0f;
 constexpr double kBytesPerCell = 4.0 * sizeof(float) + 3.0 * sizeof(float);
 
 // An open ocean of 4000 m shoaling to a coast and land on its east side, with
-// a 2 m Gaussian hump in its middle: wet, dry and coastal cells all occur.
+// a 2 m raised-cosine hump of 60 cells radius in its middle: wet, dry and
+// coastal cells all occur. (A source with compact support, as real ones have:
+// the endless tail of a Gaussian leaves levels below the float range's normal
+// numbers, and their arithmetic is many times slower.)
 struct Fixture
 {
     std::string folder;
@@ -66,9 +69,8 @@ struct Fixture
                 const double shelf = (x - 1700.0) / 200.0; // 0 at the shelf break, 1 at the coast
                 depth[y * kSize + x] =
                     shelf <= 0.0 ? 4000.0f : static_cast<float>(4000.0 * (1.0 - shelf) - 50.0);
-                const double dx = x - 1000.0;
-                const double dy = y - 1000.0;
-                hump[y * kSize + x] = static_cast<float>(2.0 * std::exp(-(dx * dx + dy * dy) / 800.0));
+                const double r = std::hypot(x - 1000.0, y - 1000.0);
+                hump[y * kSize + x] = r < 60.0 ? static_cast<float>(1.0 + std::cos(M_PI * r / 60.0)) : 0.0f;
             }
         }
         Write(depth, p, "bathymetry", bathymetry);
