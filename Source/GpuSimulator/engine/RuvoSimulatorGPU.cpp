@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <thread>
 
 struct RuvoSimulatorGPU::HostInputs
 {
@@ -33,6 +34,7 @@ struct RuvoSimulatorGPU::HostInputs
 namespace
 {
 constexpr std::uint32_t kMinimumExtent = 2;
+constexpr int kWorkerParties = 3;
 
 // The folder as the system resolves it, so that two spellings of one folder compare equal.
 std::string ResolvedFolder(const std::string& folder)
@@ -93,8 +95,7 @@ void RuvoSimulatorGPU::SetRealTimeDisplay(RuvoRealTimeDisplayI* realTimeDisplay)
 void RuvoSimulatorGPU::ReleaseRun()
 {
     // Queued file tasks may still refer to the gauge worker's files.
-    fileWriter.Stop();
-    fileWriter.Start();
+    DrainFileWriter();
     simulationWorker.Release();
     gaugeWorker.Release();
     outputWorker.Release();
@@ -476,15 +477,47 @@ void RuvoSimulatorGPU::Step(unsigned step, unsigned* stride)
 {
     *stride = 1;
     const bool last = static_cast<long long>(step) == static_cast<long long>(stepCount) + 1;
-    static_cast<void>(simulationWorker.Enqueue([this, step, last] { simulationWorker.Step(step, last); }));
-    static_cast<void>(gaugeWorker.Enqueue([this, step] { gaugeWorker.Step(step); }));
-    static_cast<void>(outputWorker.Enqueue([this, step] { outputWorker.Step(step); }));
+    int queued = 0;
+    try
+    {
+        static_cast<void>(
+            simulationWorker.Enqueue([this, step, last] { simulationWorker.Step(step, last); }));
+        ++queued;
+        static_cast<void>(gaugeWorker.Enqueue([this, step] { gaugeWorker.Step(step); }));
+        ++queued;
+        static_cast<void>(outputWorker.Enqueue([this, step] { outputWorker.Step(step); }));
+        ++queued;
+    }
+    catch (const std::exception& error)
+    {
+        failure.Report("queuing the step's tasks", step, error.what());
+    }
+    // A party whose task could not be queued arrives on a stand-in thread, so
+    // that the workers already queued are released.
+    std::vector<std::thread> standIns;
+    for (int party = queued; queued > 0 && party < kWorkerParties; ++party)
+    {
+        try
+        {
+            standIns.emplace_back([this] { barrier.ArriveAndWait(); });
+        }
+        catch (const std::exception& error)
+        {
+            failure.Report("standing in at the barrier", step, error.what());
+        }
+    }
     if (IsDrainStep(step))
     {
-        fileWriter.Stop();
-        fileWriter.Start();
+        RuvoGpuTask::RunGuarded(failure, "writing the queued files", step, [this] { DrainFileWriter(); });
     }
-    barrier.ArriveAndWait();
+    if (queued > 0)
+    {
+        barrier.ArriveAndWait();
+    }
+    for (std::thread& standIn : standIns)
+    {
+        standIn.join();
+    }
     states.Swap();
     if (failure.IsSet())
     {
@@ -495,14 +528,24 @@ void RuvoSimulatorGPU::Step(unsigned step, unsigned* stride)
     }
 }
 
+void RuvoSimulatorGPU::DrainFileWriter()
+{
+    fileWriter.Stop();
+    fileWriter.Start();
+}
+
 void RuvoSimulatorGPU::Finish()
 {
     const unsigned lastStep = static_cast<unsigned>(stepCount + 1);
     RuvoGpuTask::RunGuarded(failure, "end-of-run grids", lastStep,
                             [this] { simulationWorker.SaveSummaries(); });
-    static_cast<void>(gaugeWorker.Enqueue([this] { gaugeWorker.Finish(&simulationWorker.Extrema()); }));
-    gaugeWorker.Stop();
-    gaugeWorker.Start();
-    fileWriter.Stop();
-    fileWriter.Start();
+    RuvoGpuTask::RunGuarded(failure, "closing the gauge files", lastStep,
+                            [this]
+                            {
+                                static_cast<void>(gaugeWorker.Enqueue(
+                                    [this] { gaugeWorker.Finish(&simulationWorker.Extrema()); }));
+                                gaugeWorker.Stop();
+                                gaugeWorker.Start();
+                            });
+    RuvoGpuTask::RunGuarded(failure, "writing the queued files", lastStep, [this] { DrainFileWriter(); });
 }

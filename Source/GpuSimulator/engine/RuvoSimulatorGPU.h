@@ -64,6 +64,8 @@ private:
     void SetUpWorkers();
     void PrintMemoryEstimate() const;
     bool IsDrainStep(unsigned step) const;
+    // Stops the file writer, which writes every queued file first, and starts it again.
+    void DrainFileWriter();
 
     RuvoGpuRunContext MakeContext();
 
