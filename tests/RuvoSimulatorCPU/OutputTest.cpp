@@ -6,6 +6,7 @@
 #include "RuvoDomainOutput.h"
 #include "RuvoOutputSchedule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -209,5 +210,47 @@ TEST(OutputFields, VelocitiesUseTheirOwnFaceDepthAndAreZeroOnDryFaces)
         }
     }
     EXPECT_EQ(shots[2].values[0], std::sqrt((0.5f * 0.5f) / (2.5f * 2.5f) + (1.0f * 1.0f) / (15.0f * 15.0f)));
+}
+
+// During a step each thread stores the snapshot rows it owns as soon as they
+// are final: the files of a step hold exactly the state after it.
+TEST(OutputFields, SnapshotOfAStepHoldsTheStateAfterIt)
+{
+    RuvoSimulationOptions o = LevelEvery(1.0f, 2.0f);
+    o.outputFlux = true;
+    o.fluxInterval = 2.0f;
+    SchemeRun run(o);
+    TestGrid g;
+    g.nx = 30;
+    g.ny = 23;
+    g.equation = RuvoDomainEquationType::NL_Cartesian;
+    RuvoDomainSimulator& d = run.Add(
+        g, [](int x, int) { return x > 25 ? -1.0f : 50.0f; }, "/out/");
+    run.AddSource([](int x, int y) { return Gaussian(x - 12.0, y - 11.0, 2.0, 1.0); }, 0.0f);
+    for (unsigned k = 0; k < 5; ++k)
+    {
+        SCOPED_TRACE(testing::Message() << "step " << k);
+        run.sink.snapshots.clear();
+        run.Run(1, 5);
+        if (k % 2 != 0)
+        {
+            EXPECT_TRUE(run.sink.snapshots.empty());
+            continue;
+        }
+        ASSERT_EQ(run.sink.snapshots.size(), 3u);
+        const RuvoDomainState& s = d.Current();
+        const Ruvo2DArray<float>* grids[] = {&s.eta, &s.fluxX, &s.fluxY};
+        for (int f = 0; f < 3; ++f)
+        {
+            const RuvoSnapshot& shot = run.sink.snapshots[f];
+            const std::vector<float>& state = grids[f]->GetValues();
+            EXPECT_EQ(shot.values, state) << shot.baseName;
+            EXPECT_EQ(shot.props.zMin, *std::min_element(state.begin(), state.end()) + 0.0f);
+            EXPECT_EQ(shot.props.zMax, *std::max_element(state.begin(), state.end()) + 0.0f);
+        }
+        EXPECT_EQ(run.sink.snapshots[0].baseName, "/out/t" + std::string(k == 0   ? "000000"
+                                                                         : k == 2 ? "000002"
+                                                                                  : "000004"));
+    }
 }
 } // namespace
