@@ -9,6 +9,7 @@
 #include "RuvoError.h"
 #include "RuvoGaugeFiles.h"
 #include "RuvoSimulatorGPU.h"
+#include "RuvoSimulatorGPUExports.h"
 #include "RuvoSummaryGrids.h"
 
 #include <gtest/gtest.h>
@@ -130,4 +131,19 @@ TEST(EngineFailure, WithoutMemoryEvenInFinishTheRunEndsAndTheEngineRunsAgain)
     ASSERT_EQ(RunToEnd(engine, BaseOptions(1.0f, 3)), OK);
     EXPECT_FALSE(engine.RunFailed());
     EXPECT_EQ(ReadLines(project.domains[0].bathyFolder + "OUT-TIME-HISTORIES_ETA.dat").size(), 1u + 4u);
+}
+
+TEST(EngineFailure, FactoryGivesNullWhenTheEngineFindsNoDeviceMemory)
+{
+    std::vector<RuvoDomain> domains;
+    std::vector<RuvoFaultInput> faults;
+    ScopedDeviceSettings restore;
+    // One byte more than in use (a budget of 0 means the host's memory).
+    ScopedDeviceSettings::SetBudget(RuvoHost::DeviceBytesInUse() + 1);
+    testing::internal::CaptureStderr();
+    RuvoSimulatorI* engine = CreateCudaSimulator(&domains, &faults);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(engine, nullptr);
+    EXPECT_NE(errors.find("GPU out of Memory"), std::string::npos) << errors;
+    DeleteCudaSimulator(engine);
 }
