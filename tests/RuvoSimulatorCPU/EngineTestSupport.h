@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -76,6 +77,15 @@ struct TestProject
         options.fileInterval = 0.0f;
         options.threads = 2;
     }
+
+    ~TestProject()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    TestProject(const TestProject&) = delete;
+    TestProject& operator=(const TestProject&) = delete;
 
     std::string folder;
     std::string bathymetry;
