@@ -1,6 +1,7 @@
 #include "RuvoMorvikReaders.h"
 
 #include "RuvoError.h"
+#include "RuvoNetCDFHeader.h"
 #include "RuvoPaths.h"
 
 #include <netcdf.h>
@@ -228,8 +229,19 @@ int ReadSurferText(const std::string& path, bool requireTag, RuvoMorvikGridFile&
 
 int ReadNetCDFGrid(const std::string& path, RuvoMorvikGridFile& grid)
 {
+    const std::string osPath = RuvoUtility::OsPath(path);
+    // The library would also fetch a URL, and it trusts the counts of a
+    // classic header: only local files whose header fits reach it.
+    if (!RuvoUtility::IsRegularFile(osPath))
+    {
+        return File_Not_Open;
+    }
+    if (!RuvoUtility::ClassicNetCDFHeaderFits(osPath))
+    {
+        return Corrupted_Grid;
+    }
     NcFile file;
-    if (nc_open(RuvoUtility::OsPath(path).c_str(), NC_NOWRITE, &file.id) != NC_NOERR)
+    if (nc_open(osPath.c_str(), NC_NOWRITE, &file.id) != NC_NOERR)
     {
         file.id = -1;
         return File_Not_Open;

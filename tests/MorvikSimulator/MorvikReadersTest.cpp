@@ -158,6 +158,22 @@ data: LAT = 0, 1 ; LON = 0, 1, 2, 3 ; HA = 0,0,0,0, 0,0,0,0 ; })",
     }
 }
 
+// The library fetches URLs and trusts the counts of a classic header; neither
+// a path that is not a local file nor a damaged header may reach it.
+TEST_F(MorvikReaders, NetCDFReaderOpensOnlyLocalFilesWithSoundHeaders)
+{
+    RuvoMorvikGridFile file;
+    EXPECT_EQ(ReadNetCDFGrid("http://127.0.0.1:9/bathy.nc", file), File_Not_Open);
+    EXPECT_EQ(ReadNetCDFGrid(folder, file), File_Not_Open) << "a folder";
+    EXPECT_EQ(ReadNetCDFGrid(Path("missing.nc"), file), File_Not_Open);
+
+    // Magic, no records, then a dimension list that claims 2^31 - 1 entries.
+    const std::string damaged("CDF\x01\0\0\0\0\0\0\0\x0a\x7f\xff\xff\xff", 16);
+    EXPECT_EQ(ReadNetCDFGrid(WriteFile("damaged.nc", damaged), file), Corrupted_Grid);
+    RuvoMorvikSource source;
+    EXPECT_EQ(ReadSource({Path("damaged.nc"), "", "", 0.0f}, 5, 4, source), Corrupted_Grid);
+}
+
 TEST_F(MorvikReaders, SedimentFillsTheFirstValuesInBathymetryOrder)
 {
     D d;
