@@ -113,7 +113,7 @@ template <bool kSpherical> void XFlux(D& d, const StepParams& p, int i, int j)
     }
     else
     {
-        F = FrictionFactor(M, Nbar, d.friction[i][j], dt * 0.5 * kG, 0.01, depth);
+        F = FrictionFactor(M, Nbar, d.friction[i][j], s * 0.5 * dt * kG, 0.01, depth);
         if (depth <= kEps)
         {
             out = 0.0f;
@@ -246,7 +246,7 @@ template <bool kSpherical> void YFlux(D& d, const StepParams& p, int i, int j)
     const double N = Nc[i][j];
     const double Mbar = Mean4(Mc[i][j], Mc[i][j + 1], Mc[i - 1][j], Mc[i - 1][j + 1]);
     const double F = kSpherical ? FrictionFactor(N, Mbar, d.friction[i][j], s * 0.5 * dt * kG, kEps, depth)
-                                : FrictionFactor(N, Mbar, d.friction[i][j], dt * 0.5 * kG, 0.01, depth);
+                                : FrictionFactor(N, Mbar, d.friction[i][j], s * 0.5 * dt * kG, 0.01, depth);
     if (depth < p.flowDepthLimit)
     {
         out = 0.0f;
@@ -714,7 +714,8 @@ void RadiateBoundaryCartesian(D& d, const StepParams& p)
 {
     const int nx = d.nx;
     const int ny = d.ny;
-    const double ratio = p.dtOverDx;
+    // A step of stepScale base steps radiates as far as it propagates.
+    const double ratio = static_cast<double>(p.stepScale) * static_cast<double>(p.dtOverDx);
     const auto radiate = [&d, ratio](int ci, int cj, int bi, int bj)
     {
         float& en = d.eta[kNext][ci][cj];

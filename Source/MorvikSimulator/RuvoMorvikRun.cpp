@@ -1,8 +1,15 @@
 #include "RuvoMorvikRun.h"
 
 #include "RuvoError.h"
+#include "RuvoMorvikFinish.h"
+#include "RuvoMorvikGaugeOutput.h"
+#include "RuvoMorvikNesting.h"
+#include "RuvoMorvikOutputSchedule.h"
+#include "RuvoMorvikPeriodicOutput.h"
+#include "RuvoMorvikStepLength.h"
 #include "RuvoPaths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <sstream>
@@ -98,6 +105,9 @@ int RuvoMorvikRun::Initialize(const RuvoSimulationOptions& options, const std::v
     }
     stepScale = 1.0f;
     nextDt = 0.0f;
+    previousStep = 0;
+    firstCall = true;
+    runOptions = options;
 
     int code = ReadRecords(options);
     if (code != OK)
@@ -292,34 +302,220 @@ RuvoMorvik::StepParams RuvoMorvikRun::ParamsFor(const RuvoSimulationOptions& opt
     return p;
 }
 
-void RuvoMorvikRun::Step(const RuvoSimulationOptions& options, unsigned step, unsigned* stride)
+std::uint32_t RuvoMorvikRun::ChooseStride(const RuvoSimulationOptions& options, std::uint64_t step) const
 {
-    const float dt = options.dt;
-    const float t = static_cast<float>(static_cast<int>(step)) * dt;
-    const float stepStart = static_cast<float>(step) * dt;
-    const float stepEnd = static_cast<float>(step + 1) * dt;
+    if (!options.varDt || firstCall || step >= lastStep)
+    {
+        return 1;
+    }
+    std::uint64_t end = step + RuvoMorvik::StrideOf(nextDt, options.dt);
+    end = std::min(end, lastStep);
+    // A call ends on the step of a source, so that the source fires on its
+    // own step, and on the step that writes the next water-level grid.
     for (const RuvoMorvikSource& source : sources)
     {
-        if (stepStart <= source.time && source.time < stepEnd && !records.empty())
+        const std::uint64_t at = RuvoMorvik::SourceStep(source.time, options.dt);
+        if (at > step)
         {
-            RuvoMorvik::LoadSource(source, records.front());
+            end = std::min(end, at);
         }
     }
-    for (std::size_t k = records.size(); k-- > 0;)
+    const std::uint64_t due = RuvoMorvik::NextDueStep(step, options.dt, options.fileInterval);
+    if (due > step)
     {
-        RuvoMorvikDomain& record = records[k];
-        const RuvoMorvik::StepParams p = ParamsFor(options, k, t);
-        for (int sub = 0; sub < SubSteps(k); ++sub)
+        end = std::min(end, due);
+    }
+    return static_cast<std::uint32_t>(std::max<std::uint64_t>(end - step, 1));
+}
+
+void RuvoMorvikRun::FireSources(const RuvoSimulationOptions& options, std::uint64_t step,
+                                std::uint32_t stride)
+{
+    const float start = static_cast<float>(step) * options.dt;
+    const float end = static_cast<float>(step + stride) * options.dt;
+    for (const RuvoMorvikSource& source : sources)
+    {
+        if (!(start <= source.time && source.time < end))
         {
-            record.stepReport = RuvoMorvik::UpdateDomain(record, p);
+            continue;
+        }
+        RuvoMorvik::LoadSource(source, records.front());
+        for (std::size_t p = 0; p + 1 < records.size(); ++p)
+        {
+            RuvoMorvikDomain& parent = records[p];
+            RuvoMorvikDomain& child = records[p + 1];
+            const RuvoMorvik::RuvoNestPlacement place = RuvoMorvik::PlaceChild(parent, child);
+            for (int level : {RuvoMorvikDomain::kNext, RuvoMorvikDomain::kCur})
+            {
+                RuvoMorvik::InterpolateSourceToChild(parent.eta[level], child.eta[level], place);
+            }
+            for (int level : {RuvoMorvikDomain::kNext, RuvoMorvikDomain::kCur})
+            {
+                RuvoMorvik::InterpolateSourceToChild(parent.fluxM[level], child.fluxM[level], place);
+            }
+            for (int level : {RuvoMorvikDomain::kNext, RuvoMorvikDomain::kCur})
+            {
+                RuvoMorvik::InterpolateSourceToChild(parent.fluxN[level], child.fluxN[level], place);
+            }
+        }
+    }
+}
+
+bool RuvoMorvikRun::ReadSeriesLine(float& level, float& fluxX, float& fluxY)
+{
+    float time = 0.0f;
+    if (!seriesStream.is_open() || !(seriesStream >> time))
+    {
+        return false;
+    }
+    seriesStream >> level >> fluxX >> fluxY;
+    return true;
+}
+
+template <typename F> void RuvoMorvikRun::ForEachSeriesCell(const RuvoSimulationOptions& options, F f)
+{
+    const RuvoMorvikDomain& outer = records.front();
+    const int from = static_cast<int>(options.periodicEtaFrom);
+    const int to = static_cast<int>(options.periodicEtaTo);
+    const auto visit = [&](int i, int j)
+    {
+        if (outer.depth[i][j] > 1e-5f)
+        {
+            f(i, j);
+        }
+    };
+    if (options.periodicInputAxis != RuvoPeriodAxis::X_Axis)
+    {
+        for (int i = from; i <= to; ++i)
+        {
+            for (int j = 2; j <= outer.ny - 1; ++j)
+            {
+                visit(i, j);
+            }
+        }
+    }
+    if (options.periodicInputAxis != RuvoPeriodAxis::Y_Axis)
+    {
+        for (int i = 2; i <= outer.nx - 1; ++i)
+        {
+            for (int j = from; j <= to; ++j)
+            {
+                visit(i, j);
+            }
+        }
+    }
+}
+
+void RuvoMorvikRun::AdvanceRecord(const RuvoSimulationOptions& options, std::size_t k, float t,
+                                  bool forceFluxes, float fluxX, float fluxY)
+{
+    RuvoMorvikDomain& record = records[k];
+    const RuvoMorvik::StepParams p = ParamsFor(options, k, t);
+    if (!record.IsSpherical())
+    {
+        RuvoMorvik::UpdateMassCartesian(record, p);
+        record.stepReport = RuvoMorvik::UpdateMomentumCartesian(record, p);
+        return;
+    }
+    RuvoMorvik::UpdateMassSpherical(record, p);
+    if (forceFluxes)
+    {
+        ForEachSeriesCell(options,
+                          [&record, fluxX, fluxY](int i, int j)
+                          {
+                              record.fluxM[RuvoMorvikDomain::kCur][i][j] = fluxX;
+                              record.fluxN[RuvoMorvikDomain::kCur][i][j] = fluxY;
+                          });
+    }
+    record.stepReport = RuvoMorvik::UpdateMomentumSpherical(record, p);
+}
+
+void RuvoMorvikRun::WriteGaugeRows(const RuvoSimulationOptions& options, std::size_t k, std::uint64_t step,
+                                   float t)
+{
+    if (RuvoMorvik::IsGaugeRowDue(firstCall ? step : previousStep, step, options.gaugeInterval))
+    {
+        RuvoMorvik::WriteGaugeHistories(options, records[k], static_cast<double>(t));
+    }
+}
+
+void RuvoMorvikRun::Step(const RuvoSimulationOptions& options, unsigned step, unsigned* stride)
+{
+    if (records.empty())
+    {
+        if (stride != nullptr)
+        {
+            *stride = 1;
+        }
+        return;
+    }
+    const std::uint32_t k = ChooseStride(options, step);
+    stepScale = static_cast<float>(k);
+    const float t = static_cast<float>(static_cast<int>(step)) * options.dt;
+
+    FireSources(options, step, k);
+    float level = 0.0f;
+    float fluxX = 0.0f;
+    float fluxY = 0.0f;
+    const bool forced = options.periodicInputOn && ReadSeriesLine(level, fluxX, fluxY);
+    if (forced)
+    {
+        RuvoMorvikDomain& outer = records.front();
+        ForEachSeriesCell(options,
+                          [&outer, level](int i, int j) { outer.eta[RuvoMorvikDomain::kCur][i][j] = level; });
+    }
+    const bool forceFluxes = forced && !options.periodicFileUseOnlyEta;
+
+    // Innermost first: every parent is still at the start of the call when its
+    // child takes its fluxes, and each child has reached the end of the call
+    // when its levels go back to the parent.
+    for (std::size_t d = records.size(); d-- > 0;)
+    {
+        RuvoMorvikDomain& record = records[d];
+        const int subSteps = SubSteps(d);
+        for (int sub = 0; sub < subSteps; ++sub)
+        {
+            if (d > 0)
+            {
+                // The parent's fluxes hold for the whole parent step: the child's
+                // own momentum update would replace them after its first sub-step.
+                RuvoMorvikDomain& parent = records[d - 1];
+                RuvoMorvik::ParentToChildFluxes(
+                    record.depth, record.fluxN[RuvoMorvikDomain::kCur], record.fluxM[RuvoMorvikDomain::kCur],
+                    parent.fluxM[RuvoMorvikDomain::kCur], parent.fluxN[RuvoMorvikDomain::kCur],
+                    RuvoMorvik::PlaceChild(parent, record));
+            }
+            AdvanceRecord(options, d, t, d == 0 && forceFluxes, fluxX, fluxY);
+            const bool last = sub + 1 == subSteps;
+            if (last && d + 1 < records.size())
+            {
+                // After the domain's own update, so that its mass update cannot
+                // overwrite the child's levels before they are used.
+                RuvoMorvikDomain& child = records[d + 1];
+                RuvoMorvik::ChildToParentLevels(
+                    child.eta[RuvoMorvikDomain::kCur], child.eta[RuvoMorvikDomain::kNext],
+                    record.eta[RuvoMorvikDomain::kNext], child.depth, record.depth,
+                    record.totalDepth[RuvoMorvikDomain::kNext], RuvoMorvik::PlaceChild(record, child));
+            }
             RuvoMorvik::CopyNextToCurrent(record, options.threads);
         }
+        WriteGaugeRows(options, d, step, t);
     }
-    nextDt = dt;
-    stepScale = 1.0f;
+
+    for (std::size_t d = 0; d < records.size(); ++d)
+    {
+        RuvoMorvik::WriteDueOutputs(options, display, records[d], static_cast<int>(d),
+                                    firstCall ? step : previousStep, step, static_cast<double>(t));
+    }
+
+    nextDt = options.varDt
+                 ? RuvoMorvik::NextStepLength(records.front(), records.front().stepReport, options.dt)
+                 : options.dt;
+    previousStep = step;
+    firstCall = false;
     if (stride != nullptr)
     {
-        *stride = 1;
+        *stride = k;
     }
 }
 
@@ -328,6 +524,10 @@ void RuvoMorvikRun::Finish()
     if (seriesStream.is_open())
     {
         seriesStream.close();
+    }
+    for (std::size_t k = 0; k < records.size(); ++k)
+    {
+        RuvoMorvik::WriteEndOfRunOutput(runOptions, records[k], static_cast<int>(k));
     }
     ReleaseRecords();
     sources.clear();

@@ -6,6 +6,10 @@
 #include "RuvoMorvikNumerics.h"
 #include "RuvoMorvikReaders.h"
 #include "RuvoSimulationOptions.h"
+#include "RuvoSimulatorI.h"
+
+#include <cstdint>
+#include <limits>
 
 #include <fstream>
 #include <string>
@@ -38,11 +42,16 @@ public:
     [[nodiscard]] int Initialize(const RuvoSimulationOptions& options, const std::vector<RuvoDomain>* domains,
                                  const std::vector<RuvoFaultInput>* faults);
 
-    // Fires the sources due at this step and advances every domain by one
-    // step of the run's dt (a child of depth d in 3^d steps of dt / 3^d).
+    // One call of the run loop: fires the sources due in the call's steps,
+    // applies the time-series forcing, exchanges values between nested
+    // domains, advances every domain by `*stride` base steps (a child of depth
+    // d in 3^d sub-steps of a 3^d-th each), writes the gauge rows and the due
+    // outputs, and computes the step length of the next call. The stride
+    // written is the number of base steps this call integrated.
     void Step(const RuvoSimulationOptions& options, unsigned step, unsigned* stride);
 
-    // Closes the time-series file and releases every record.
+    // Closes the time-series file, writes every domain's end-of-run grids and
+    // result summary and releases every record.
     void Finish();
 
     // The parameters of one update of record k at step time t (seconds).
@@ -54,8 +63,29 @@ public:
     float stepScale = 1.0f;
     float nextDt = 0.0f;
     float dx0 = 0.0f;
+    // Receives every water-level grid written as a grid file; not owned.
+    RuvoRealTimeDisplayI* display = nullptr;
+    // The run loop's last step number: no stride goes beyond it.
+    std::uint64_t lastStep = std::numeric_limits<std::uint64_t>::max();
 
 private:
+    // The base steps the call at `step` integrates.
+    std::uint32_t ChooseStride(const RuvoSimulationOptions& options, std::uint64_t step) const;
+    void FireSources(const RuvoSimulationOptions& options, std::uint64_t step, std::uint32_t stride);
+    // Reads one line of the time-series file; false when there is none.
+    bool ReadSeriesLine(float& level, float& fluxX, float& fluxY);
+    // Calls f(i, j) on each cell of the outer domain that the time series forces.
+    template <typename F> void ForEachSeriesCell(const RuvoSimulationOptions& options, F f);
+    // Advances record k by one of its sub-steps; the outer record takes the
+    // time-series fluxes between its mass and momentum updates.
+    void AdvanceRecord(const RuvoSimulationOptions& options, std::size_t k, float t, bool forceFluxes,
+                       float fluxX, float fluxY);
+    void WriteGaugeRows(const RuvoSimulationOptions& options, std::size_t k, std::uint64_t step, float t);
+
+    RuvoSimulationOptions runOptions;
+    std::uint64_t previousStep = 0;
+    bool firstCall = true;
+
     [[nodiscard]] int ReadRecords(const RuvoSimulationOptions& options);
     [[nodiscard]] int ReadSources(const std::vector<RuvoFaultInput>& faults);
     // Reads a record's gauge list and writes its history headers; true when

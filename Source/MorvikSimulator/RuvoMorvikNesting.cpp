@@ -1,0 +1,197 @@
+#include "RuvoMorvikNesting.h"
+
+#include "RuvoMorvikRun.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace RuvoMorvik
+{
+namespace
+{
+// A child that reaches beyond its parent would make the exchange read or
+// write outside the parent's grids: such indices are held to the parent's
+// cells and margins.
+int ClampIndex(int v, int n)
+{
+    return std::min(std::max(v, 0), n + 2);
+}
+
+double CornerInParentCells(double childMin, double parentMin, double parentMax, int parentN)
+{
+    const double extent = std::fabs(parentMax - parentMin);
+    return extent > 0.0 ? std::fabs(childMin - parentMin) * parentN / extent : 0.0;
+}
+
+// Mean of (current + next) / 2 over the wet child cells of a group.
+float GroupMean(const RuvoMorvikGrid& eta, const RuvoMorvikGrid& etaNext, const RuvoMorvikGrid& depth,
+                int iFrom, int iTo, int jFrom, int jTo)
+{
+    float sum = 0.0f;
+    int wet = 0;
+    for (int i = iFrom; i <= iTo; ++i)
+    {
+        for (int j = jFrom; j <= jTo; ++j)
+        {
+            if (depth[i][j] > 0.0f)
+            {
+                sum += (eta[i][j] + etaNext[i][j]) / 2.0f;
+                ++wet;
+            }
+        }
+    }
+    return wet > 5 ? sum / static_cast<float>(wet) : 0.0f;
+}
+
+// Value along a parent line at child index k of an edge that starts at
+// parent cell `base`; `at(p)` reads the parent line.
+template <typename At> float EdgeValue(int k, int base, int parentN, At at)
+{
+    const double u = (k + 1) / 3.0;
+    const double r = RoundHalfUp(u);
+    const int p = static_cast<int>(r) + base - 1;
+    const double f = u - r;
+    return static_cast<float>(static_cast<double>(at(ClampIndex(p, parentN))) * (1.0 - f) +
+                              static_cast<double>(at(ClampIndex(p + 1, parentN))) * f);
+}
+} // namespace
+
+RuvoNestPlacement PlaceChild(const RuvoMorvikDomain& parent, const RuvoMorvikDomain& child)
+{
+    RuvoNestPlacement place;
+    place.parentNx = parent.nx;
+    place.parentNy = parent.ny;
+    place.childNx = child.nx;
+    place.childNy = child.ny;
+    place.ox = CornerInParentCells(child.xMin, parent.xMin, parent.xMax, parent.nx);
+    place.oy = CornerInParentCells(child.yMin, parent.yMin, parent.yMax, parent.ny);
+    place.c0 = static_cast<int>(RoundHalfUp(place.ox)) + 1;
+    place.r0 = static_cast<int>(RoundHalfUp(place.oy)) + 1;
+    place.i0 = static_cast<int>(std::floor(place.ox));
+    place.j0 = static_cast<int>(std::floor(place.oy));
+    place.iE = static_cast<int>(std::floor(child.nx / 3.0)) + place.i0 - 1;
+    place.jE = static_cast<int>(std::floor(child.ny / 3.0)) + place.j0 - 1;
+    return place;
+}
+
+void InterpolateSourceToChild(const RuvoMorvikGrid& P, RuvoMorvikGrid& C, const RuvoNestPlacement& place)
+{
+    const int pnx = place.parentNx;
+    const int pny = place.parentNy;
+    int r = place.r0;
+    for (int jc = 1; jc <= place.childNy; ++jc)
+    {
+        double wr = 1.0;
+        double wr1 = 0.0;
+        if (jc % 3 == 2)
+        {
+            wr = 2.0 / 3.0;
+            wr1 = 1.0 / 3.0;
+        }
+        else if (jc % 3 == 0)
+        {
+            wr = 1.0 / 3.0;
+            wr1 = 2.0 / 3.0;
+        }
+        const int ra = ClampIndex(r, pny);
+        const int rb = ClampIndex(r + 1, pny);
+        int c = place.c0;
+        for (int ic = 1; ic <= place.childNx; ++ic)
+        {
+            const int ca = ClampIndex(c, pnx);
+            const int cb = ClampIndex(c + 1, pnx);
+            const double p00 = P[ca][ra];
+            const double p01 = P[ca][rb];
+            const double p10 = P[cb][ra];
+            const double p11 = P[cb][rb];
+            double v = 0.0;
+            switch (ic % 3)
+            {
+            case 1:
+                v = p00 * wr + p01 * wr1;
+                break;
+            case 2:
+                v = (p10 / 3 + 2 * p00 / 3) * wr + (p11 / 3 + 2 * p01 / 3) * wr1;
+                break;
+            default:
+                v = (p00 / 3 + 2 * p10 / 3) * wr + (p01 / 3 + 2 * p11 / 3) * wr1;
+                ++c;
+                break;
+            }
+            C[ic][jc] = static_cast<float>(static_cast<double>(C[ic][jc]) + v);
+        }
+        if (jc % 3 == 0)
+        {
+            ++r;
+        }
+    }
+}
+
+void ParentToChildFluxes(const RuvoMorvikGrid& childDepth, RuvoMorvikGrid& childN, RuvoMorvikGrid& childM,
+                         const RuvoMorvikGrid& parentM, const RuvoMorvikGrid& parentN,
+                         const RuvoNestPlacement& place)
+{
+    const int cnx = place.childNx;
+    const int cny = place.childNy;
+    const int pnx = place.parentNx;
+    const int pny = place.parentNy;
+    const auto setIfWet = [&childDepth](RuvoMorvikGrid& g, int i, int j, float v)
+    {
+        if (childDepth[i][j] > 0.0f)
+        {
+            g[i][j] = v;
+        }
+    };
+    const int bottom = ClampIndex(place.r0, pny);
+    const int top = ClampIndex(cny / 3 + place.r0, pny);
+    for (int k = 1; k <= cnx - 1; ++k)
+    {
+        setIfWet(childN, k, 2, EdgeValue(k, place.c0, pnx, [&](int p) { return parentN[p][bottom]; }));
+        setIfWet(childN, k, cny - 2, EdgeValue(k, place.c0, pnx, [&](int p) { return parentN[p][top]; }));
+    }
+    const int right = ClampIndex(cnx / 3 + place.c0, pnx);
+    const int left = ClampIndex(place.c0, pnx);
+    for (int k = 1; k <= cny - 2; ++k)
+    {
+        setIfWet(childM, cnx - 2, k, EdgeValue(k, place.r0, pny, [&](int p) { return parentM[right][p]; }));
+    }
+    for (int k = 1; k <= cny - 2; ++k)
+    {
+        setIfWet(childM, 2, k, EdgeValue(k, place.r0, pny, [&](int p) { return parentM[left][p]; }));
+    }
+}
+
+void ChildToParentLevels(const RuvoMorvikGrid& childEta, const RuvoMorvikGrid& childEtaNext,
+                         RuvoMorvikGrid& parentEtaNext, const RuvoMorvikGrid& childDepth,
+                         const RuvoMorvikGrid& parentDepth, RuvoMorvikGrid& parentTotalNext,
+                         const RuvoNestPlacement& place)
+{
+    const int cnx = place.childNx;
+    const int cny = place.childNy;
+    const auto set = [&](int pi, int pj, int iFrom, int iTo, int jFrom, int jTo)
+    {
+        if (pi < 1 || pi > place.parentNx || pj < 1 || pj > place.parentNy)
+        {
+            return;
+        }
+        const float mean = GroupMean(childEta, childEtaNext, childDepth, std::max(iFrom, 1),
+                                     std::min(iTo, cnx), std::max(jFrom, 1), std::min(jTo, cny));
+        parentEtaNext[pi][pj] = mean;
+        parentTotalNext[pi][pj] = std::max(0.0f, mean + parentDepth[pi][pj]);
+    };
+    // Bottom and top rows: child columns 3m + 2 .. 3m + 4, three child rows
+    // inside the child's edge (2 .. 4 at the bottom, ny - 3 .. ny - 1 on top).
+    for (int m = 0; place.i0 + m < place.iE; ++m)
+    {
+        set(place.i0 + m, place.j0, 3 * m + 2, 3 * m + 4, 2, 4);
+        set(place.i0 + m, place.jE - 1, 3 * m + 2, 3 * m + 4, cny - 3, cny - 1);
+    }
+    // Left and right columns: child rows 3m + 1 .. 3m + 3, the three child
+    // columns at the edge.
+    for (int m = 0; place.j0 + m < place.jE; ++m)
+    {
+        set(place.i0, place.j0 + m, 1, 3, 3 * m + 1, 3 * m + 3);
+        set(place.iE - 1, place.j0 + m, cnx - 2, cnx, 3 * m + 1, 3 * m + 3);
+    }
+}
+} // namespace RuvoMorvik
