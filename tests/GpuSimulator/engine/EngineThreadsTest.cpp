@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
 
 using namespace GpuEngineTest;
@@ -146,4 +147,68 @@ TEST(EngineFailure, FactoryGivesNullWhenTheEngineFindsNoDeviceMemory)
     EXPECT_EQ(engine, nullptr);
     EXPECT_NE(errors.find("GPU out of Memory"), std::string::npos) << errors;
     DeleteCudaSimulator(engine);
+}
+
+namespace
+{
+// Keeps what the file writer hands to the live view.
+class CollectingDisplay : public RuvoRealTimeDisplayI
+{
+public:
+    struct Frame
+    {
+        int domain;
+        RuvoRenderOptions::RuvoOutputTypes type;
+        std::size_t values;
+    };
+
+    void Display(int domainIndex, std::vector<float> values, RuvoRenderOptions::RuvoOutputTypes type) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        frames.push_back({domainIndex, type, values.size()});
+    }
+
+    std::vector<Frame> Frames()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return frames;
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<Frame> frames;
+};
+} // namespace
+
+TEST(EngineThreads, LiveViewReceivesEverySnapshotOfEachDomainWithItsType)
+{
+    NestedProject project(true, NestedProject::Small);
+    RuvoSimulationOptions options = BaseOptions(1.0f, 4);
+    options.fileInterval = 2.0f;
+    options.outputSquareFR = true;
+    options.squareFRInterval = 4.0f;
+    CollectingDisplay display;
+    RuvoSimulatorGPU engine(&project.domains, &project.faults);
+    engine.SetRealTimeDisplay(&display);
+    ASSERT_EQ(RunToEnd(engine, options), OK);
+    engine.SetRealTimeDisplay(nullptr);
+
+    using Types = RuvoRenderOptions;
+    const std::vector<CollectingDisplay::Frame> frames = display.Frames();
+    // Water level at 0, 2 and 4 s; currents and their directions at 0 and 4 s; per domain.
+    for (int d = 0; d < 2; ++d)
+    {
+        const std::size_t cells =
+            std::size_t(project.domains[d].gridProps.nx) * project.domains[d].gridProps.ny;
+        const auto count = [&](Types::RuvoOutputTypes type)
+        {
+            return std::count_if(frames.begin(), frames.end(),
+                                 [&](const CollectingDisplay::Frame& f)
+                                 { return f.domain == d && f.type == type && f.values == cells; });
+        };
+        EXPECT_EQ(count(Types::Eta), 3) << d;
+        EXPECT_EQ(count(Types::Current), 2) << d;
+        EXPECT_EQ(count(Types::Current_Angle), 2) << d;
+    }
+    EXPECT_EQ(frames.size(), 14u);
 }
