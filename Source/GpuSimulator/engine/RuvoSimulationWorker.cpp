@@ -9,7 +9,9 @@
 
 namespace
 {
-constexpr std::size_t kStateAndWorkGrids = 8; // eta, M, N of two states, face depths, eta*, M*, N* estimate
+// The console figure counts eight grids per domain besides its extrema; users
+// compare it across versions, so it keeps that count.
+constexpr std::size_t kStateAndWorkGrids = 8;
 
 std::size_t Cells(const RuvoUtility::RuvoGridProps& props)
 {
