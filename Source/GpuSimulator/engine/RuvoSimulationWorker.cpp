@@ -9,8 +9,9 @@
 
 namespace
 {
-// The console figure counts eight grids per domain besides its extrema; users
-// compare it across versions, so it keeps that count.
+// The printed estimate counts eight grids per domain besides its extrema, as
+// the engine's console figure always has; the device holds more (two states
+// of five grids, three intermediate grids and the bathymetry).
 constexpr std::size_t kStateAndWorkGrids = 8;
 
 std::size_t Cells(const RuvoUtility::RuvoGridProps& props)
