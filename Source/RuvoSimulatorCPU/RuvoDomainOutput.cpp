@@ -44,15 +44,26 @@ inline float SquarePerSquare(float flux, float depth)
 
 RuvoDomainOutput::RuvoDomainOutput(RuvoSnapshotSink* sink_, const RuvoDomain* domain_,
                                    const RuvoSimulationOptions* options_, std::uint32_t index_)
-    : sink(sink_), domain(domain_), options(options_), index(index_), extrema(EmptyExtrema())
+    : sink(sink_), domain(domain_), options(options_), index(index_)
 {
 }
 
-RuvoDomainOutput::Local RuvoDomainOutput::EmptyExtrema()
+void RuvoSnapshot::ComputeRange()
 {
-    Local e;
-    e.fill(Extrema{kLargest, -kLargest});
-    return e;
+    float low = kLargest;
+    float high = -kLargest;
+    for (const float v : values)
+    {
+        // Non-finite values are written but do not make the header's range.
+        if (std::isfinite(v))
+        {
+            low = v < low ? v : low;
+            high = v > high ? v : high;
+        }
+    }
+    // +0 for a zero extreme, whichever zero came first.
+    props.zMin = low + 0.0f;
+    props.zMax = high + 0.0f;
 }
 
 void RuvoDomainOutput::Plan(unsigned step, const RuvoOutputSchedule& schedule)
@@ -68,7 +79,6 @@ void RuvoDomainOutput::Plan(unsigned step, const RuvoOutputSchedule& schedule)
             planned = true;
         }
     }
-    extrema = EmptyExtrema();
 }
 
 float RuvoDomainOutput::FlowDirection(float u, float v)
@@ -80,41 +90,26 @@ float RuvoDomainOutput::FlowDirection(float u, float v)
     return (a * s + 2.0f * (s - 1.0f) * (-0.5f) * 3.1415927f) * 57.29578f;
 }
 
-void RuvoDomainOutput::Store(Field f, std::size_t i, float value, Local& local)
-{
-    buffers[f][i] = value;
-    // Non-finite values are written but do not make the header's range.
-    if (std::isfinite(value))
-    {
-        if (value < local[f].min)
-        {
-            local[f].min = value;
-        }
-        if (value > local[f].max)
-        {
-            local[f].max = value;
-        }
-    }
-}
-
 template <bool Checked>
-void RuvoDomainOutput::ComputeCells(const RuvoScheme::View<Checked>& v, int y, int xBegin, int xEnd,
-                                    Local& local)
+void RuvoDomainOutput::ComputeCells(const RuvoScheme::View<Checked>& v, int y, int xBegin, int xEnd)
 {
     const std::size_t row = std::size_t(y) * std::size_t(v.nx);
     if (!buffers[Level].empty())
     {
+        float* level = buffers[Level].data() + row;
         for (int x = xBegin; x < xEnd; ++x)
         {
-            Store(Level, row + x, v.En(x, y), local);
+            level[x] = v.En(x, y);
         }
     }
     if (!buffers[FluxX].empty())
     {
+        float* m = buffers[FluxX].data() + row;
+        float* n = buffers[FluxY].data() + row;
         for (int x = xBegin; x < xEnd; ++x)
         {
-            Store(FluxX, row + x, v.M(x, y), local);
-            Store(FluxY, row + x, v.N(x, y), local);
+            m[x] = v.M(x, y);
+            n[x] = v.N(x, y);
         }
     }
     const bool velocity = !buffers[VelocityX].empty();
@@ -134,18 +129,18 @@ void RuvoDomainOutput::ComputeCells(const RuvoScheme::View<Checked>& v, int y, i
         const float w = PerDepth(n, dy);
         if (velocity)
         {
-            Store(VelocityX, i, u, local);
-            Store(VelocityY, i, w, local);
+            buffers[VelocityX][i] = u;
+            buffers[VelocityY][i] = w;
         }
         if (current)
         {
-            Store(Speed, i, std::sqrt(SquarePerSquare(n, dy) + SquarePerSquare(m, dx)), local);
-            Store(Direction, i, FlowDirection(u, w), local);
+            buffers[Speed][i] = std::sqrt(SquarePerSquare(n, dy) + SquarePerSquare(m, dx));
+            buffers[Direction][i] = FlowDirection(u, w);
         }
     }
 }
 
-void RuvoDomainOutput::ComputeRow(const RuvoScheme::View<true>& checked, int y, Local& local)
+void RuvoDomainOutput::ComputeRow(const RuvoScheme::View<true>& checked, int y)
 {
     const int nx = checked.nx;
     // The face depths reach one cell right and one row up.
@@ -153,36 +148,22 @@ void RuvoDomainOutput::ComputeRow(const RuvoScheme::View<true>& checked, int y, 
     {
         const RuvoScheme::View<false> inner{
             checked.eta, checked.fluxX, checked.fluxY, checked.etaNext, checked.depth, nx, checked.ny};
-        ComputeCells(inner, y, 0, nx - 1, local);
-        ComputeCells(checked, y, nx - 1, nx, local);
+        ComputeCells(inner, y, 0, nx - 1);
+        ComputeCells(checked, y, nx - 1, nx);
     }
     else
     {
-        ComputeCells(checked, y, 0, nx, local);
-    }
-}
-
-void RuvoDomainOutput::Merge(const Local& local)
-{
-    // Once per thread and grid, not once per cell.
-#pragma omp critical(RuvoDomainOutputExtrema)
-    for (int f = 0; f < kFieldCount; ++f)
-    {
-        extrema[f].min = std::min(extrema[f].min, local[f].min);
-        extrema[f].max = std::max(extrema[f].max, local[f].max);
+        ComputeCells(checked, y, 0, nx);
     }
 }
 
 void RuvoDomainOutput::Compute(const RuvoScheme::View<true>& view)
 {
-    Local local = EmptyExtrema();
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(static)
     for (int y = 0; y < view.ny; ++y)
     {
-        ComputeRow(view, y, local);
+        ComputeRow(view, y);
     }
-    Merge(local);
-#pragma omp barrier
 }
 
 void RuvoDomainOutput::Dispatch(unsigned step, const RuvoOutputSchedule& schedule)
@@ -196,9 +177,6 @@ void RuvoDomainOutput::Dispatch(unsigned step, const RuvoOutputSchedule& schedul
         }
         RuvoSnapshot snapshot;
         snapshot.props = domain->gridProps;
-        // +0 for a zero extreme, whichever thread saw -0 first.
-        snapshot.props.zMax = extrema[f].max + 0.0f;
-        snapshot.props.zMin = extrema[f].min + 0.0f;
         snapshot.values = std::move(buffers[f]);
         buffers[f].clear();
         snapshot.baseName = RuvoUtility::MakeOutputName(seconds, domain->bathyFolder, kFields[f].code);

@@ -14,16 +14,21 @@
 // One snapshot grid on its way to a file (and the live view).
 struct RuvoSnapshot
 {
-    RuvoUtility::RuvoGridProps props; // the domain's header, zMin/zMax of these values
+    RuvoUtility::RuvoGridProps props; // the domain's header; zMin/zMax by ComputeRange
     std::vector<float> values;
     std::string baseName; // folder + code + seconds, without the format's suffix
     RuvoSaveFileType saveType = RuvoSaveFileType::GRD_Binary;
     RuvoRenderOptions::RuvoOutputTypes outputType = RuvoRenderOptions::Eta;
     int domainIndex = 0;
+
+    // Sets zMin and zMax to the extremes of the finite values (a grid with
+    // none keeps the largest float and its negative). Run by the sink, off
+    // the time step: one pass over values that the step no longer touches.
+    void ComputeRange();
 };
 
 // Where finished snapshots go: the engine queues them on its file writer;
-// tests keep them in memory.
+// tests keep them in memory. Save computes the snapshot's range.
 class RuvoSnapshotSink
 {
 public:
@@ -35,9 +40,8 @@ public:
 };
 
 // The snapshot fields of one domain. A due step runs Plan on one thread; then
-// every thread of the step region computes the rows it owns as soon as their
-// new state is final (ComputeRow) and merges its extrema once (Merge); then
-// Dispatch runs on one thread.
+// every thread of the step region stores the rows it owns as soon as their
+// new state is final (ComputeRow); then Dispatch runs on one thread.
 class RuvoDomainOutput
 {
 public:
@@ -56,24 +60,13 @@ public:
     RuvoDomainOutput(RuvoSnapshotSink* sink, const RuvoDomain* domain, const RuvoSimulationOptions* options,
                      std::uint32_t index);
 
-    struct Extrema
-    {
-        float min;
-        float max;
-    };
-    // One thread's extrema of each field.
-    using Local = std::array<Extrema, kFieldCount>;
-    static Local EmptyExtrema();
-
-    // Takes the buffers of the fields due at this step, resets the extrema.
+    // Takes the buffers of the fields due at this step.
     void Plan(unsigned step, const RuvoOutputSchedule& schedule);
     bool IsPlanned() const { return planned; }
     // Stores the fields of row y. The view holds the new level and fluxes
     // (etaNext, fluxX, fluxY) and the old level (eta), from which the face
     // depths follow; the face depths read row y + 1 too.
-    void ComputeRow(const RuvoScheme::View<true>& view, int y, Local& local);
-    // Folds one thread's extrema into the grid's (a critical section).
-    void Merge(const Local& local);
+    void ComputeRow(const RuvoScheme::View<true>& view, int y);
     // All rows with a worksharing loop over them, then a barrier.
     void Compute(const RuvoScheme::View<true>& view);
     // Hands every planned buffer to the sink; the buffers are left empty.
@@ -84,14 +77,12 @@ public:
 
 private:
     template <bool Checked>
-    void ComputeCells(const RuvoScheme::View<Checked>& v, int y, int xBegin, int xEnd, Local& local);
-    void Store(Field f, std::size_t i, float value, Local& local);
+    void ComputeCells(const RuvoScheme::View<Checked>& v, int y, int xBegin, int xEnd);
 
     RuvoSnapshotSink* sink;
     const RuvoDomain* domain;
     const RuvoSimulationOptions* options;
     std::uint32_t index;
     std::array<std::vector<float>, kFieldCount> buffers;
-    Local extrema;
     bool planned = false;
 };

@@ -348,12 +348,12 @@ void RuvoDomainSimulator::MomentumCells(const RuvoScheme::View<Checked>& v, int 
     }
 }
 
-void RuvoDomainSimulator::MomentumRow(int y, RuvoDomainOutput::Local* snapshot)
+void RuvoDomainSimulator::MomentumRow(int y, bool snapshot)
 {
     MomentumCellsOfRow(y);
-    if (snapshot != nullptr)
+    if (snapshot)
     {
-        output.ComputeRow(OutputView(), y, *snapshot);
+        output.ComputeRow(OutputView(), y);
     }
 }
 
@@ -418,7 +418,7 @@ void RuvoDomainSimulator::LinearMomentumCells(const RuvoScheme::View<false>& v, 
     }
 }
 
-void RuvoDomainSimulator::ApplyMassAndMomentum(RuvoDomainOutput::Local* snapshot)
+void RuvoDomainSimulator::ApplyMassAndMomentum(bool snapshot)
 {
     int begin = 0;
     int end = 0;
@@ -435,7 +435,7 @@ void RuvoDomainSimulator::ApplyMassAndMomentum(RuvoDomainOutput::Local* snapshot
     }
 }
 
-void RuvoDomainSimulator::ApplyMomentumSeams(RuvoDomainOutput::Local* snapshot)
+void RuvoDomainSimulator::ApplyMomentumSeams(bool snapshot)
 {
     int begin = 0;
     int end = 0;

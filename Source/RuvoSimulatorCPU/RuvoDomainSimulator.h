@@ -47,9 +47,9 @@ public:
     // two rows at each end of a block needs the neighbours' levels and waits
     // for ApplyMomentumSeams, after a barrier. With `snapshot` (a planned
     // output step) each row's snapshot fields are stored as soon as the row
-    // is final, while it is still in cache, and its extrema go to *snapshot.
-    void ApplyMassAndMomentum(RuvoDomainOutput::Local* snapshot = nullptr);
-    void ApplyMomentumSeams(RuvoDomainOutput::Local* snapshot = nullptr);
+    // is final, while it is still in cache.
+    void ApplyMassAndMomentum(bool snapshot = false);
+    void ApplyMomentumSeams(bool snapshot = false);
     RuvoDomainOutput& Output() { return output; }
     // Makes the new state current (one thread, outside the worksharing).
     void SwapStates() { nextIsA = !nextIsA; }
@@ -74,7 +74,7 @@ private:
     void PrepareFriction();
     float CellFriction(int x, int y, float h) const;
     void MassRow(int y);
-    void MomentumRow(int y, RuvoDomainOutput::Local* snapshot);
+    void MomentumRow(int y, bool snapshot);
     void MomentumCellsOfRow(int y);
     // The new state as the snapshot fields read it.
     RuvoScheme::View<true> OutputView() const;

@@ -76,22 +76,12 @@ void RunStepRegion(std::vector<RuvoDomainSimulator>& domains, const RuvoSourceGr
         }
         for (RuvoDomainSimulator& d : domains)
         {
-            RuvoDomainOutput::Local local = RuvoDomainOutput::EmptyExtrema();
-            d.ApplyMassAndMomentum(output ? &local : nullptr);
-            if (output)
-            {
-                d.Output().Merge(local);
-            }
+            d.ApplyMassAndMomentum(output);
         }
 #pragma omp barrier
         for (RuvoDomainSimulator& d : domains)
         {
-            RuvoDomainOutput::Local local = RuvoDomainOutput::EmptyExtrema();
-            d.ApplyMomentumSeams(output ? &local : nullptr);
-            if (output)
-            {
-                d.Output().Merge(local);
-            }
+            d.ApplyMomentumSeams(output);
         }
         if (output)
         {

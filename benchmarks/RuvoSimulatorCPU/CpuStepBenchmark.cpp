@@ -147,6 +147,12 @@ void StepBenchmark(benchmark::State& state, RuvoDomainEquationType equation, boo
     const unsigned outputEvery = static_cast<unsigned>(60.0f / kDt);
     unsigned step = 0;
     unsigned stride = 1;
+    // Not timed: the step that adds the source and the first snapshot, whose
+    // buffers are the only ones allocated during a run.
+    for (; step <= outputEvery; ++step)
+    {
+        engine.Step(step, &stride);
+    }
     double plainSeconds = 0.0;
     double outputSeconds = 0.0;
     unsigned plainSteps = 0;

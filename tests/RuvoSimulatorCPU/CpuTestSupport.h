@@ -67,7 +67,11 @@ inline RuvoSimulationOptions SchemeOptions(float dt)
 class CollectingSink : public RuvoSnapshotSink
 {
 public:
-    void Save(RuvoSnapshot snapshot) override { snapshots.push_back(std::move(snapshot)); }
+    void Save(RuvoSnapshot snapshot) override
+    {
+        snapshot.ComputeRange();
+        snapshots.push_back(std::move(snapshot));
+    }
     std::vector<RuvoSnapshot> snapshots;
 };
 
