@@ -9,12 +9,17 @@
 // The per-cell formulas of the CPU scheme on the staggered grid described in
 // RuvoDomainState.h. Everything is float unless marked double, and the order
 // of every sum and product is part of the scheme: results are compared bit for
-// bit across thread counts and against stored runs.
+// bit across thread counts and between the vectorised and the full formulas.
 //
 // A formula reads its neighbours through a view. The checked view clamps every
 // position into the grid (the edge rule); the unchecked view indexes directly
 // and serves the interior, where no stencil leaves the grid. Both give the
 // same values, so each formula is written once for both.
+
+// The momentum formulas are large; without inlining, the view and constants
+// go through memory on every cell.
+#define RUVO_SCHEME_INLINE inline __attribute__((always_inline))
+
 namespace RuvoScheme
 {
 constexpr float kG = RuvoPhysics::kGravity;
@@ -244,8 +249,6 @@ inline float AddCoriolis(float a, double fDtTimesMean)
 }
 
 // New M on the face between (x, y) and (x + 1, y); n is the friction coefficient.
-#define RUVO_SCHEME_INLINE inline __attribute__((always_inline))
-
 template <class V>
 RUVO_SCHEME_INLINE float MomentumX(const V& v, const Constants& k, const Row& r, int x, int y, float n)
 {
