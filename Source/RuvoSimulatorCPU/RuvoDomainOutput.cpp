@@ -4,7 +4,12 @@
 
 #include <omp.h>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -34,6 +39,27 @@ constexpr float kLargest = std::numeric_limits<float>::max();
 inline float PerDepth(float flux, float depth)
 {
     return depth < RuvoScheme::kEps ? 0.0f : flux / depth;
+}
+
+// Copies [begin, end) past the caches: the step never reads a snapshot
+// buffer again, and the writer thread reads it much later.
+inline void StreamCopy(const float* from, float* to, int begin, int end)
+{
+    int x = begin;
+#if defined(__SSE2__)
+    for (; x < end && (reinterpret_cast<std::uintptr_t>(to + x) & 15u) != 0; ++x)
+    {
+        to[x] = from[x];
+    }
+    for (; x + 4 <= end; x += 4)
+    {
+        _mm_stream_ps(to + x, _mm_loadu_ps(from + x));
+    }
+#endif
+    for (; x < end; ++x)
+    {
+        to[x] = from[x];
+    }
 }
 
 inline float SquarePerSquare(float flux, float depth)
@@ -97,9 +123,16 @@ void RuvoDomainOutput::ComputeCells(const RuvoScheme::View<Checked>& v, int y, i
     if (!buffers[Level].empty())
     {
         float* level = buffers[Level].data() + row;
-        for (int x = xBegin; x < xEnd; ++x)
+        if constexpr (!Checked)
         {
-            level[x] = v.En(x, y);
+            StreamCopy(v.etaNext + row, level, xBegin, xEnd);
+        }
+        else
+        {
+            for (int x = xBegin; x < xEnd; ++x)
+            {
+                level[x] = v.En(x, y);
+            }
         }
     }
     if (!buffers[FluxX].empty())
@@ -159,11 +192,22 @@ void RuvoDomainOutput::ComputeRow(const RuvoScheme::View<true>& checked, int y)
 
 void RuvoDomainOutput::Compute(const RuvoScheme::View<true>& view)
 {
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int y = 0; y < view.ny; ++y)
     {
         ComputeRow(view, y);
     }
+    FinishRows();
+#pragma omp barrier
+}
+
+void RuvoDomainOutput::FinishRows()
+{
+#if defined(__SSE2__)
+    // Streaming stores are weakly ordered: make them visible before the
+    // barrier that precedes Dispatch.
+    _mm_sfence();
+#endif
 }
 
 void RuvoDomainOutput::Dispatch(unsigned step, const RuvoOutputSchedule& schedule)

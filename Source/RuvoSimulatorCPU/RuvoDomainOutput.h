@@ -67,6 +67,8 @@ public:
     // (etaNext, fluxX, fluxY) and the old level (eta), from which the face
     // depths follow; the face depths read row y + 1 too.
     void ComputeRow(const RuvoScheme::View<true>& view, int y);
+    // Called by each thread after its last ComputeRow of a step.
+    static void FinishRows();
     // All rows with a worksharing loop over them, then a barrier.
     void Compute(const RuvoScheme::View<true>& view);
     // Hands every planned buffer to the sink; the buffers are left empty.

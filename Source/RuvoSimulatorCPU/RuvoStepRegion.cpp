@@ -85,6 +85,7 @@ void RunStepRegion(std::vector<RuvoDomainSimulator>& domains, const RuvoSourceGr
         }
         if (output)
         {
+            RuvoDomainOutput::FinishRows();
 #pragma omp barrier
             DispatchSnapshots(domains, schedule, input.step);
         }
