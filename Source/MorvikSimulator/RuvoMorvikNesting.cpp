@@ -23,6 +23,15 @@ double CornerInParentCells(double childMin, double parentMin, double parentMax, 
     return extent > 0.0 ? std::fabs(childMin - parentMin) * parentN / extent : 0.0;
 }
 
+// Child node m lies at parent cell c0 + (m - 1) / 3 (the mapping of the
+// source interpolation). The child's far flux face n - 2 (between its nodes
+// n - 2 and n - 1) therefore lies on the parent face this many cells from
+// c0; for a child of 3q + 1 nodes it is exactly the parent face q - 1.
+int FarFace(int childN)
+{
+    return (childN - 3) / 3;
+}
+
 // Mean of (current + next) / 2 over the wet child cells of a group.
 float GroupMean(const RuvoMorvikGrid& eta, const RuvoMorvikGrid& etaNext, const RuvoMorvikGrid& depth,
                 int iFrom, int iTo, int jFrom, int jTo)
@@ -143,13 +152,13 @@ void ParentToChildFluxes(const RuvoMorvikGrid& childDepth, RuvoMorvikGrid& child
         }
     };
     const int bottom = ClampIndex(place.r0, pny);
-    const int top = ClampIndex(cny / 3 + place.r0, pny);
+    const int top = ClampIndex(FarFace(cny) + place.r0, pny);
     for (int k = 1; k <= cnx - 1; ++k)
     {
         setIfWet(childN, k, 2, EdgeValue(k, place.c0, pnx, [&](int p) { return parentN[p][bottom]; }));
         setIfWet(childN, k, cny - 2, EdgeValue(k, place.c0, pnx, [&](int p) { return parentN[p][top]; }));
     }
-    const int right = ClampIndex(cnx / 3 + place.c0, pnx);
+    const int right = ClampIndex(FarFace(cnx) + place.c0, pnx);
     const int left = ClampIndex(place.c0, pnx);
     for (int k = 1; k <= cny - 2; ++k)
     {
@@ -179,19 +188,27 @@ void ChildToParentLevels(const RuvoMorvikGrid& childEta, const RuvoMorvikGrid& c
         parentEtaNext[pi][pj] = mean;
         parentTotalNext[pi][pj] = std::max(0.0f, mean + parentDepth[pi][pj]);
     };
-    // Bottom and top rows: child columns 3m + 2 .. 3m + 4, three child rows
-    // inside the child's edge (2 .. 4 at the bottom, ny - 3 .. ny - 1 on top).
-    for (int m = 0; place.i0 + m < place.iE; ++m)
+    // Parent cell c0 + q covers child nodes 3q .. 3q + 2 (centred on node
+    // 3q + 1). The edge lines are the first and last parent cells whose
+    // groups stay clear of the child's two boundary cells on each side, where
+    // the child's own solution is held by the radiating edge and the
+    // parent's fluxes.
+    const int lastQx = (cnx - 4) / 3;
+    const int lastQy = (cny - 4) / 3;
+    if (lastQx < 1 || lastQy < 1)
     {
-        set(place.i0 + m, place.j0, 3 * m + 2, 3 * m + 4, 2, 4);
-        set(place.i0 + m, place.jE - 1, 3 * m + 2, 3 * m + 4, cny - 3, cny - 1);
+        return;
     }
-    // Left and right columns: child rows 3m + 1 .. 3m + 3, the three child
-    // columns at the edge.
-    for (int m = 0; place.j0 + m < place.jE; ++m)
+    const auto group = [](int q) { return 3 * q; };
+    for (int q = 1; q <= lastQx; ++q)
     {
-        set(place.i0, place.j0 + m, 1, 3, 3 * m + 1, 3 * m + 3);
-        set(place.iE - 1, place.j0 + m, cnx - 2, cnx, 3 * m + 1, 3 * m + 3);
+        set(place.c0 + q, place.r0 + 1, group(q), group(q) + 2, group(1), group(1) + 2);
+        set(place.c0 + q, place.r0 + lastQy, group(q), group(q) + 2, group(lastQy), group(lastQy) + 2);
+    }
+    for (int q = 2; q < lastQy; ++q)
+    {
+        set(place.c0 + 1, place.r0 + q, group(1), group(1) + 2, group(q), group(q) + 2);
+        set(place.c0 + lastQx, place.r0 + q, group(lastQx), group(lastQx) + 2, group(q), group(q) + 2);
     }
 }
 } // namespace RuvoMorvik

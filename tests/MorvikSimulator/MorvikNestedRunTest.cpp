@@ -1,0 +1,265 @@
+#include "MorvikNestedProject.h"
+#include "MorvikTestSupport.h"
+
+#include "RuvoError.h"
+#include "RuvoMorvikNesting.h"
+#include "RuvoMorvikRun.h"
+#include "RuvoMorvikStepLength.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace RuvoMorvik;
+using D = RuvoMorvikDomain;
+
+namespace
+{
+// Drives a run as the run loop does: step numbers advance by the stride that
+// each call returns, up to `last`. `after(step, stride)` sees the state after
+// each call.
+template <typename After>
+void RunTo(RuvoMorvikRun& run, const RuvoSimulationOptions& o, unsigned last, After after)
+{
+    run.lastStep = last;
+    for (unsigned step = 0; step <= last;)
+    {
+        unsigned stride = 0;
+        run.Step(o, step, &stride);
+        ASSERT_GE(stride, 1u);
+        after(step, stride);
+        step += stride;
+    }
+}
+
+// A plane wave: a crest 0.1 m high along y, centred on outer column `column`.
+double PlaneWave(int i, double column)
+{
+    const double x = (i - column) / 1.5;
+    return 0.1 * std::exp(-x * x);
+}
+
+class MorvikNestedRun : public MorvikTempDir
+{
+};
+} // namespace
+
+TEST(MorvikNesting, PlacementCountsParentCellsFromTheCorner)
+{
+    struct Case
+    {
+        double cells; // child corner in parent cells
+        int c0, i0;
+    };
+    for (const Case& c : {Case{10.4, 11, 10}, Case{10.5, 12, 10}, Case{9.0, 10, 9}})
+    {
+        SCOPED_TRACE(c.cells);
+        D parent;
+        D child;
+        parent.nx = parent.ny = 100;
+        parent.xMax = parent.yMax = 10.0;
+        child.nx = child.ny = 30;
+        child.xMin = child.yMin = c.cells / 10.0;
+        const RuvoNestPlacement place = PlaceChild(parent, child);
+        EXPECT_EQ(place.c0, c.c0);
+        EXPECT_EQ(place.r0, c.c0);
+        EXPECT_EQ(place.i0, c.i0);
+        EXPECT_EQ(place.iE, 10 + c.i0 - 1);
+    }
+}
+
+// Grids of a parent (20 x 20 cells of 1) and a child of 16 x 16 nodes whose
+// corner lies 3 parent cells in: c0 = r0 = 4.
+class MorvikNestingGrids : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (D* d : {&parent, &child})
+        {
+            d->nx = d->ny = d == &parent ? 20 : 16;
+            ASSERT_TRUE(RuvoMorvikGrid::AllocateAll(
+                {&d->depth, &d->eta[0], &d->eta[1], &d->fluxM[0], &d->fluxN[0], &d->totalDepth[1]}, d->nx,
+                d->ny, 1));
+            for (int i = 1; i <= d->nx; ++i)
+            {
+                for (int j = 1; j <= d->ny; ++j)
+                {
+                    d->depth[i][j] = 10.0f;
+                }
+            }
+        }
+        parent.xMax = parent.yMax = 20.0;
+        child.xMin = child.yMin = 3.0;
+        place = PlaceChild(parent, child);
+        ASSERT_EQ(place.c0, 4);
+    }
+    D parent, child;
+    RuvoNestPlacement place;
+};
+
+TEST_F(MorvikNestingGrids, InterpolationOfAConstantAddsItEverywhere)
+{
+    for (int i = 0; i <= 22; ++i)
+    {
+        for (int j = 0; j <= 22; ++j)
+        {
+            parent.eta[0][i][j] = 0.5f;
+        }
+    }
+    for (int i = 0; i <= 18; ++i)
+    {
+        for (int j = 0; j <= 18; ++j)
+        {
+            child.eta[0][i][j] = 1.0f;
+        }
+    }
+    InterpolateSourceToChild(parent.eta[0], child.eta[0], place);
+    for (int i = 1; i <= 16; ++i)
+    {
+        for (int j = 1; j <= 16; ++j)
+        {
+            ASSERT_FLOAT_EQ(child.eta[0][i][j], 1.5f) << i << "," << j;
+        }
+    }
+}
+
+TEST_F(MorvikNestingGrids, EdgeFluxesInterpolateAlongTheParentLine)
+{
+    for (int p = 0; p <= 22; ++p)
+    {
+        parent.fluxN[0][p][place.r0] = static_cast<float>(p);
+        parent.fluxM[0][place.c0][p] = static_cast<float>(2 * p);
+    }
+    child.depth[4][2] = -1.0f; // dry: keeps its flux
+    child.fluxN[0][4][2] = 7.0f;
+    ParentToChildFluxes(child.depth, child.fluxN[0], child.fluxM[0], parent.fluxM[0], parent.fluxN[0], place);
+    const float base = static_cast<float>(place.c0);
+    EXPECT_FLOAT_EQ(child.fluxN[0][1][2], 4.0f / 3.0f * base - 1.0f / 3.0f * (base + 1.0f));
+    EXPECT_FLOAT_EQ(child.fluxN[0][2][2], base);
+    EXPECT_FLOAT_EQ(child.fluxN[0][4][2], 7.0f) << "dry child cell";
+    EXPECT_FLOAT_EQ(child.fluxM[0][2][2], 2.0f * static_cast<float>(place.r0));
+}
+
+// Parent cell c0 + q lies over child nodes 3q .. 3q + 2. The edge lines are
+// the first and last parent cells whose child groups stay clear of the
+// child's two boundary cells: here q = 1 and q = 4.
+TEST_F(MorvikNestingGrids, ChildLevelsReachTheFootprintEdgesOnly)
+{
+    for (int i = 1; i <= 16; ++i)
+    {
+        for (int j = 1; j <= 16; ++j)
+        {
+            child.eta[0][i][j] = 0.25f;
+            child.eta[1][i][j] = 0.75f;
+        }
+    }
+    for (int i = 1; i <= 20; ++i)
+    {
+        for (int j = 1; j <= 20; ++j)
+        {
+            parent.eta[1][i][j] = -1.0f;
+        }
+    }
+    // Six of the nine child cells under parent cell (c0 + 1, r0 + 1) dry.
+    for (int i = 3; i <= 5; ++i)
+    {
+        child.depth[i][3] = child.depth[i][4] = -1.0f;
+    }
+    ChildToParentLevels(child.eta[0], child.eta[1], parent.eta[1], child.depth, parent.depth,
+                        parent.totalDepth[1], place);
+    const int c0 = place.c0;
+    EXPECT_EQ(parent.eta[1][c0 + 1][c0 + 1], 0.0f) << "only three wet child cells";
+    EXPECT_FLOAT_EQ(parent.eta[1][c0 + 2][c0 + 1], 0.5f) << "bottom row";
+    EXPECT_FLOAT_EQ(parent.totalDepth[1][c0 + 2][c0 + 1], 10.5f);
+    EXPECT_FLOAT_EQ(parent.eta[1][c0 + 1][c0 + 2], 0.5f) << "left column";
+    EXPECT_FLOAT_EQ(parent.eta[1][c0 + 4][c0 + 2], 0.5f) << "right column";
+    EXPECT_FLOAT_EQ(parent.eta[1][c0 + 2][c0 + 4], 0.5f) << "top row";
+    EXPECT_EQ(parent.eta[1][c0 + 2][c0 + 2], -1.0f) << "inside the footprint";
+    EXPECT_EQ(parent.eta[1][c0][c0], -1.0f) << "outside the footprint";
+    EXPECT_EQ(parent.eta[1][c0 + 5][c0 + 2], -1.0f) << "over the child's boundary cells";
+}
+
+// A plane wave crosses from the outer domain into two nested children. At a
+// point that all three domains share, the crest passes at the same time
+// (within one outer step), and once it has passed through the children their
+// levels are as calm as the parent's: no wave comes back from their edges.
+TEST_F(MorvikNestedRun, PlaneWaveCrossesIntoTheChildrenWithoutReflection)
+{
+    const auto depth = [](int, int, int) { return 50.0f; };
+    // x = 0.2 + 1/60 is a node of all three domains (outer 14, middle 12,
+    // inner 9).
+    MorvikNestedProject project(
+        folder, depth, [](int i, int) { return PlaneWave(i, 4.0); }, "P 0.2166667 0.2166667\n");
+    // An eastward wave only: its discharge is c eta, at the flux faces.
+    const double c = std::sqrt(9.80665 * 50.0);
+    std::ofstream(Path("m.grd")) << SurferText(MorvikNestedProject::kSize, MorvikNestedProject::kSize, 0, 1,
+                                               0, 1, [c](int i, int) { return c * PlaneWave(i, 3.5); });
+    project.faults[0].fluxX = Path("m.grd");
+    RuvoMorvikRun run;
+    ASSERT_EQ(run.Initialize(project.options, &project.domains, &project.faults), OK);
+    std::vector<float> peakTime(3, -1.0f);
+    std::vector<float> peak(3, 0.0f);
+    std::vector<float> arrival(3, -1.0f);
+    const float dt = project.options.dt;
+    // c = 22.1 m/s, 84 s per outer cell: the crest passes x = 0.2 (outer
+    // column 13) after about 760 s and the middle child's east edge (column
+    // 19.7) after 1320 s; the wave that the outer east edge may send back is
+    // still far away at 1700 s.
+    RunTo(run, project.options, 104,
+          [&](unsigned step, unsigned)
+          {
+              const float t = static_cast<float>(step + 1) * dt;
+              for (std::size_t k = 0; k < 3; ++k)
+              {
+                  const D& d = run.records[k];
+                  ASSERT_EQ(d.gaugeCount, 1);
+                  const float e = d.eta[D::kCur][d.gaugeI[0]][d.gaugeJ[0]];
+                  if (e > 0.01f && arrival[k] < 0.0f)
+                  {
+                      arrival[k] = t;
+                  }
+                  if (e > peak[k])
+                  {
+                      peak[k] = e;
+                      peakTime[k] = t;
+                  }
+              }
+          });
+    const auto interiorMax = [](const D& d)
+    {
+        float m = 0.0f;
+        for (int i = 3; i <= d.nx - 2; ++i)
+        {
+            for (int j = 3; j <= d.ny - 2; ++j)
+            {
+                m = std::max(m, std::fabs(d.eta[D::kCur][i][j]));
+            }
+        }
+        return m;
+    };
+    // The parent over the middle child's footprint (outer columns 10..19).
+    float parentCalm = 0.0f;
+    for (int i = 10; i <= 19; ++i)
+    {
+        for (int j = 10; j <= 19; ++j)
+        {
+            parentCalm = std::max(parentCalm, std::fabs(run.records[0].eta[D::kCur][i][j]));
+        }
+    }
+    for (std::size_t k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_GT(peak[k], 0.08f) << "the crest reached the gauge";
+        EXPECT_NEAR(arrival[k], arrival[0], dt) << "same arrival as the outer domain";
+    }
+    std::printf("arrival %g %g %g\n", arrival[0], arrival[1], arrival[2]);
+    std::printf("peak %g %g %g at %g %g %g s; after: parent %g children %g %g\n", peak[0], peak[1], peak[2],
+                peakTime[0], peakTime[1], peakTime[2], parentCalm, interiorMax(run.records[1]),
+                interiorMax(run.records[2]));
+    EXPECT_LT(interiorMax(run.records[1]), parentCalm + 0.005f);
+    EXPECT_LT(interiorMax(run.records[2]), parentCalm + 0.005f);
+    run.Finish();
+}
