@@ -799,6 +799,7 @@ void UpdateMassSpherical(D& d, const StepParams& p)
         const float* Nc = d.fluxN[kCur][i];
         const float* ec = d.eta[kCur][i];
         const float* k = d.dtOverDx[i];
+        const double s = p.stepScale;
         for (int j = 3; j <= ny - 1; ++j)
         {
             if (Balanced(d, i, j))
@@ -809,7 +810,8 @@ void UpdateMassSpherical(D& d, const StepParams& p)
             const double cs = d.latCos[static_cast<std::size_t>(j - 1)];
             const double divergence =
                 (cj * Nc[j] + (static_cast<double>(Mc1[j]) - Mc0[j])) - cs * static_cast<double>(Nc[j - 1]);
-            const double e = ZeroBelowEps(static_cast<double>(ec[j]) - divergence * k[j]);
+            const double e =
+                ZeroBelowEps(static_cast<double>(ec[j]) - divergence * (static_cast<double>(k[j]) * s));
             StoreLevel<true>(d, i, j, e, p);
         }
     }

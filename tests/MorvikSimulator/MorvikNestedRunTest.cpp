@@ -263,3 +263,110 @@ TEST_F(MorvikNestedRun, PlaneWaveCrossesIntoTheChildrenWithoutReflection)
     EXPECT_LT(interiorMax(run.records[2]), parentCalm + 0.005f);
     run.Finish();
 }
+
+namespace
+{
+// Crest position along row j of the outer domain, in columns, from a
+// parabola through the highest node and its neighbours.
+double CrestColumn(const D& d, int j)
+{
+    int top = 2;
+    for (int i = 2; i <= d.nx - 1; ++i)
+    {
+        if (d.eta[D::kCur][i][j] > d.eta[D::kCur][top][j])
+        {
+            top = i;
+        }
+    }
+    const double a = d.eta[D::kCur][top - 1][j];
+    const double b = d.eta[D::kCur][top][j];
+    const double c = d.eta[D::kCur][top + 1][j];
+    return top + 0.5 * (a - c) / (a - 2.0 * b + c);
+}
+
+// One outer domain with an eastward crest three cells wide at column 8,
+// run for 600 s with a user step of 1 s.
+struct SpeedRun
+{
+    unsigned largestStride = 0;
+    double crest = 0.0;
+};
+
+SpeedRun RunCrest(const std::string& folder, bool varDt)
+{
+    const auto wave = [](double i) { return 0.1 * std::exp(-((i - 8.0) / 3.0) * ((i - 8.0) / 3.0)); };
+    MorvikNestedProject project(
+        folder, [](int, int, int) { return 50.0f; }, [&](int i, int) { return wave(i); }, "");
+    project.domains.resize(1);
+    const double c = std::sqrt(9.80665 * 50.0);
+    std::ofstream(folder + "m.grd") << SurferText(MorvikNestedProject::kSize, MorvikNestedProject::kSize, 0,
+                                                  1, 0, 1, [&](int i, int) { return c * wave(i + 0.5); });
+    project.faults[0].fluxX = folder + "m.grd";
+    project.options.dt = 1.0f;
+    project.options.varDt = varDt;
+    SpeedRun result;
+    RuvoMorvikRun run;
+    EXPECT_EQ(run.Initialize(project.options, &project.domains, &project.faults), OK);
+    RunTo(run, project.options, 599,
+          [&](unsigned, unsigned stride) { result.largestStride = std::max(result.largestStride, stride); });
+    result.crest = CrestColumn(run.records[0], 15);
+    run.Finish();
+    return result;
+}
+} // namespace
+
+// With the variable step on, each call integrates its whole stride: after
+// 600 s of model time the crest has moved sqrt(g h) * 600 s (5 %, the
+// scheme's own lag on a crest a few cells wide), as far as with the user's
+// step throughout (within a tenth of a cell).
+TEST_F(MorvikNestedRun, VariableStepKeepsTheWaveSpeed)
+{
+    std::filesystem::create_directories(Path("fixed"));
+    std::filesystem::create_directories(Path("variable"));
+    const SpeedRun fixed = RunCrest(Path("fixed/"), false);
+    const SpeedRun variable = RunCrest(Path("variable/"), true);
+    EXPECT_EQ(fixed.largestStride, 1u);
+    EXPECT_GE(variable.largestStride, 10u) << "cell height / (2 sqrt(g h)), held to 0.707 of the bound: 14 s";
+    const double cellMetres = 6371008.0 * 0.017453292519943295 / 60.0;
+    const double expected = 8.0 + std::sqrt(9.80665 * 50.0) * 600.0 / cellMetres;
+    EXPECT_NEAR(variable.crest, expected, 0.05 * (expected - 8.0));
+    EXPECT_NEAR(variable.crest, fixed.crest, 0.1);
+    std::printf("crest %g (fixed %g), expected %g; stride %u\n", variable.crest, fixed.crest, expected,
+                variable.largestStride);
+}
+
+// A source whose time falls inside what would be a stride still fires, on
+// its own step: the stride before it ends there.
+TEST_F(MorvikNestedRun, SourceInsideAStrideFiresOnItsStep)
+{
+    // A first source that sets the water moving, so that the step grows.
+    MorvikNestedProject project(
+        folder, [](int, int, int) { return 50.0f; },
+        [](int i, int j) { return i == 5 && j == 5 ? 0.01 : 0.0; }, "");
+    project.domains.resize(1);
+    std::ofstream(Path("late.grd")) << SurferText(
+        MorvikNestedProject::kSize, MorvikNestedProject::kSize, 0, 1, 0, 1,
+        [](int i, int j) { return i == 15 && j == 15 ? 1.0 : 0.0; });
+    project.faults.push_back({Path("late.grd"), "", "", 37.5f});
+    project.options.dt = 1.0f;
+    project.options.varDt = true;
+    project.options.fileInterval = 0.0f;
+    RuvoMorvikRun run;
+    ASSERT_EQ(run.Initialize(project.options, &project.domains, &project.faults), OK);
+    std::vector<unsigned> steps;
+    RunTo(run, project.options, 60,
+          [&](unsigned step, unsigned)
+          {
+              steps.push_back(step);
+              if (step < 37)
+              {
+                  EXPECT_EQ(run.records[0].etaMax[15][15], 0.0f) << step;
+              }
+          });
+    EXPECT_NE(std::find(steps.begin(), steps.end(), 37u), steps.end())
+        << "a call starts on the source's step";
+    EXPECT_GT(steps.size(), 2u);
+    EXPECT_LT(steps.size(), 20u) << "strides above 1 were taken";
+    EXPECT_GT(run.records[0].etaMax[15][15], 0.5f) << "the source fired";
+    run.Finish();
+}
