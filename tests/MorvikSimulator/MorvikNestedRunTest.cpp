@@ -370,3 +370,48 @@ TEST_F(MorvikNestedRun, SourceInsideAStrideFiresOnItsStep)
     EXPECT_GT(run.records[0].etaMax[15][15], 0.5f) << "the source fired";
     run.Finish();
 }
+
+// The time series forces the outer domain's level on columns (and, with the
+// axis Both, rows) periodicEtaFrom..periodicEtaTo, one file line per call;
+// its fluxes reach only a spherical outer domain.
+TEST_F(MorvikNestedRun, TimeSeriesForcesTheOuterDomain)
+{
+    for (const bool spherical : {true, false})
+    {
+        SCOPED_TRACE(spherical);
+        MorvikNestedProject project(
+            folder, [](int, int, int) { return 50.0f; }, [](int, int) { return 0.0; }, "");
+        project.domains.resize(1);
+        project.domains[0].equation =
+            spherical ? RuvoDomainEquationType::NL_Spherical : RuvoDomainEquationType::NL_Cartesian;
+        RuvoSimulationOptions& o = project.options;
+        o.periodicInputOn = true;
+        o.periodicInputAxis = RuvoPeriodAxis::Both;
+        o.periodicEtaFrom = 5;
+        o.periodicEtaTo = 7;
+        o.periodicFileUseOnlyEta = false;
+        o.timeEtaFileName = WriteFile("series.txt", "0 0.3 2.5 0\n20 0.4 2.5 0\n");
+        RuvoMorvikRun run;
+        ASSERT_EQ(run.Initialize(o, &project.domains, &project.faults), OK);
+        unsigned stride = 0;
+        run.Step(o, 0, &stride);
+        const D& d = run.records[0];
+        // Still water everywhere else: the forced cells keep their level for
+        // the first step.
+        EXPECT_FLOAT_EQ(d.eta[D::kCur][6][20], 0.3f) << "column band";
+        EXPECT_FLOAT_EQ(d.eta[D::kCur][20][6], 0.3f) << "row band";
+        EXPECT_FLOAT_EQ(d.eta[D::kCur][20][20], 0.0f);
+        // Along the row band the level is even: the x flux is the forced one.
+        if (spherical)
+        {
+            EXPECT_NEAR(d.fluxM[D::kCur][20][6], 2.5f, 0.01f);
+        }
+        else
+        {
+            EXPECT_EQ(d.fluxM[D::kCur][20][6], 0.0f);
+        }
+        run.Step(o, 1, &stride);
+        EXPECT_FLOAT_EQ(run.records[0].eta[D::kCur][20][6], 0.4f) << "the second line";
+        run.Finish();
+    }
+}
