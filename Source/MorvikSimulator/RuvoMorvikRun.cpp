@@ -308,10 +308,9 @@ std::uint32_t RuvoMorvikRun::ChooseStride(const RuvoSimulationOptions& options, 
     {
         return 1;
     }
-    std::uint64_t end = step + RuvoMorvik::StrideOf(nextDt, options.dt);
-    end = std::min(end, lastStep);
-    // A call ends on the step of a source, so that the source fires on its
-    // own step, and on the step that writes the next water-level grid.
+    std::uint64_t end = std::min(step + RuvoMorvik::StrideOf(nextDt, options.dt), lastStep);
+    // A call starts on the step of each source, so that the source fires on
+    // its own step.
     for (const RuvoMorvikSource& source : sources)
     {
         const std::uint64_t at = RuvoMorvik::SourceStep(source.time, options.dt);
@@ -320,10 +319,34 @@ std::uint32_t RuvoMorvikRun::ChooseStride(const RuvoSimulationOptions& options, 
             end = std::min(end, at);
         }
     }
-    const std::uint64_t due = RuvoMorvik::NextDueStep(step, options.dt, options.fileInterval);
-    if (due > step)
+    // A call's last base step is the one whose time labels its output: a due
+    // output or gauge row is the last base step of its call, so every file
+    // holds the state of the time it names.
+    const auto endOnDue = [&](float interval)
     {
-        end = std::min(end, due);
+        const std::uint64_t due = RuvoMorvik::NextDueStep(step - 1, options.dt, interval);
+        if (due >= step)
+        {
+            end = std::min(end, due + 1);
+        }
+    };
+    endOnDue(options.fileInterval);
+    if (options.outputSquareFR)
+    {
+        endOnDue(options.squareFRInterval);
+    }
+    if (options.outputFlux)
+    {
+        endOnDue(options.fluxInterval);
+    }
+    if (options.outputVelocity)
+    {
+        endOnDue(options.velocityInterval);
+    }
+    if (options.gaugeInterval > 0)
+    {
+        const std::uint64_t g = options.gaugeInterval;
+        end = std::min(end, (step + g - 1) / g * g + 1);
     }
     return static_cast<std::uint32_t>(std::max<std::uint64_t>(end - step, 1));
 }
@@ -451,7 +474,10 @@ void RuvoMorvikRun::Step(const RuvoSimulationOptions& options, unsigned step, un
     }
     const std::uint32_t k = ChooseStride(options, step);
     stepScale = static_cast<float>(k);
-    const float t = static_cast<float>(static_cast<int>(step)) * options.dt;
+    // The time of the call's last base step labels what the call writes, as
+    // a call of one step is labelled by its own step.
+    const std::uint64_t label = step + k - 1;
+    const float t = static_cast<float>(static_cast<int>(label)) * options.dt;
 
     FireSources(options, step, k);
     float level = 0.0f;
@@ -499,19 +525,19 @@ void RuvoMorvikRun::Step(const RuvoSimulationOptions& options, unsigned step, un
             }
             RuvoMorvik::CopyNextToCurrent(record, options.threads);
         }
-        WriteGaugeRows(options, d, step, t);
+        WriteGaugeRows(options, d, label, t);
     }
 
     for (std::size_t d = 0; d < records.size(); ++d)
     {
         RuvoMorvik::WriteDueOutputs(options, display, records[d], static_cast<int>(d),
-                                    firstCall ? step : previousStep, step, static_cast<double>(t));
+                                    firstCall ? label : previousStep, label, static_cast<double>(t));
     }
 
     nextDt = options.varDt
                  ? RuvoMorvik::NextStepLength(records.front(), records.front().stepReport, options.dt)
                  : options.dt;
-    previousStep = step;
+    previousStep = label;
     firstCall = false;
     if (stride != nullptr)
     {

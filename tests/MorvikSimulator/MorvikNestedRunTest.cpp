@@ -415,3 +415,42 @@ TEST_F(MorvikNestedRun, TimeSeriesForcesTheOuterDomain)
         run.Finish();
     }
 }
+
+// With the variable step on, a call ends on each due time: the water level
+// is written once per minute and each gauge row lands on its step, while
+// most calls still take strides of many steps.
+TEST_F(MorvikNestedRun, VariableStepEndsOnEveryDueTime)
+{
+    MorvikNestedProject project(
+        folder, [](int, int, int) { return 50.0f; },
+        [](int i, int j)
+        { return 0.1 * std::exp(-((i - 15.0) * (i - 15.0) + (j - 15.0) * (j - 15.0)) / 8.0); },
+        "G 0.25 0.25\n");
+    project.domains.resize(1);
+    RuvoSimulationOptions& o = project.options;
+    o.dt = 1.0f;
+    o.varDt = true;
+    o.fileInterval = 60.0f;
+    o.gaugeInterval = 30;
+    RuvoMorvikRun run;
+    ASSERT_EQ(run.Initialize(o, &project.domains, &project.faults), OK);
+    std::vector<unsigned> labels;
+    unsigned calls = 0;
+    RunTo(run, o, 599,
+          [&](unsigned step, unsigned stride)
+          {
+              labels.push_back(step + stride - 1);
+              ++calls;
+          });
+    for (unsigned due = 60; due < 600; due += 30)
+    {
+        EXPECT_NE(std::find(labels.begin(), labels.end(), due), labels.end()) << due;
+    }
+    EXPECT_EQ(run.records[0].etaOutputCount, 9) << "60 .. 540 s, each once";
+    EXPECT_LT(calls, 120u);
+    run.Finish();
+    const std::string history = ReadFile(Path("d0/OUT-TIME-HISTORIES_ETA.dat"));
+    EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 1 + 20)
+        << "header and rows at 0, 30 .. 570 s";
+    EXPECT_TRUE(Exists("d0/t000540.grd"));
+}
