@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -79,11 +80,8 @@ struct Fixture
 
     ~Fixture()
     {
-        const std::string command = "rm -rf '" + folder + "'";
-        if (std::system(command.c_str()) != 0)
-        {
-            std::fprintf(stderr, "could not remove %s\n", folder.c_str());
-        }
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
     }
 
     void Write(std::vector<float>& values, RuvoUtility::RuvoGridProps p, const std::string& name,
