@@ -2,6 +2,7 @@
 #include "MorvikTestSupport.h"
 
 #include "RuvoError.h"
+#include "RuvoMorvikFinish.h"
 #include "RuvoMorvikNesting.h"
 #include "RuvoMorvikRun.h"
 #include "RuvoMorvikStepLength.h"
@@ -453,4 +454,46 @@ TEST_F(MorvikNestedRun, VariableStepEndsOnEveryDueTime)
     EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 1 + 20)
         << "header and rows at 0, 30 .. 570 s";
     EXPECT_TRUE(Exists("d0/t000540.grd"));
+}
+
+// Rouse numbers from the sediment values and the largest current: a row of
+// 25 values as lines of 10, 10 and 5 and an empty line; the land file keeps
+// land cells and writes 200 elsewhere, its header range from 0.
+TEST_F(MorvikNestedRun, RouseGridsFromSedimentAndCurrent)
+{
+    D d;
+    d.nx = 25;
+    d.ny = 2;
+    d.xMax = 1.0;
+    d.yMax = 0.5;
+    d.bathyFolder = folder;
+    ASSERT_TRUE(RuvoMorvikGrid::AllocateAll({&d.depth, &d.sediment, &d.curMax}, 25, 2, 1));
+    for (int i = 1; i <= 25; ++i)
+    {
+        for (int j = 1; j <= 2; ++j)
+        {
+            d.depth[i][j] = i <= 5 ? -1.0f : 10.0f;
+            d.sediment[i][j] = i <= 5 ? static_cast<float>(3 + i % 5) * 1.001f : 0.5f;
+            d.curMax[i][j] = i == 25 ? 0.0005f : 1.0f;
+        }
+    }
+    ASSERT_TRUE(WriteRouseGrids(d));
+    std::istringstream all(ReadFile(Path("OUT-ROUSE_NUMBER_MINIMUM.grd")));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(all, line);)
+    {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 5u + 2u * 4u);
+    EXPECT_EQ(lines[1], "25   2");
+    EXPECT_EQ(lines[2], "0.000000   1.000000");
+    EXPECT_EQ(lines[4], "0.0000  200.0000") << "the range starts at 0";
+    EXPECT_EQ(lines[5].substr(0, 6), "4.0000") << "i = 1: w = 4 * 1.001 over 1.001";
+    EXPECT_EQ(lines[6].substr(0, 6), "0.4995") << "0.5 / 1.001";
+    EXPECT_EQ(lines[6].size(), 6u + 9u * 13u);
+    EXPECT_EQ(lines[7], "0.4995       0.4995       0.4995       0.4995     200.0000") << "five values";
+    EXPECT_EQ(lines[8], "");
+    const std::string land = ReadFile(Path("OUT-ROUSE_NUMBER_MINIMUM_LAND.grd"));
+    EXPECT_NE(land.find("\n0.0000  7.0000\n"), std::string::npos) << "land cells hold 3 .. 7";
+    EXPECT_NE(land.find("          200"), std::string::npos) << "sea cells as the whole number";
 }
