@@ -497,3 +497,24 @@ TEST_F(MorvikNestedRun, RouseGridsFromSedimentAndCurrent)
     EXPECT_NE(land.find("\n0.0000  7.0000\n"), std::string::npos) << "land cells hold 3 .. 7";
     EXPECT_NE(land.find("          200"), std::string::npos) << "sea cells as the whole number";
 }
+
+// The child's level reaches its parent in the same call: the parent's own
+// update comes first, so it cannot overwrite the exchanged cells.
+TEST_F(MorvikNestedRun, ChildLevelsReachTheParentInTheSameCall)
+{
+    MorvikNestedProject project(
+        folder, [](int, int, int) { return 50.0f; }, [](int, int) { return 0.0; }, "");
+    project.domains.resize(2);
+    RuvoMorvikRun run;
+    ASSERT_EQ(run.Initialize(project.options, &project.domains, &project.faults), OK);
+    D& child = run.records[1];
+    SetLevel(child, [](int, int) { return 0.2f; });
+    const RuvoNestPlacement place = PlaceChild(run.records[0], child);
+    unsigned stride = 0;
+    run.Step(project.options, 0, &stride);
+    const D& parent = run.records[0];
+    EXPECT_FLOAT_EQ(parent.eta[D::kCur][place.c0 + 1][place.r0 + 1], 0.2f) << "edge line of the footprint";
+    EXPECT_FLOAT_EQ(parent.totalDepth[D::kCur][place.c0 + 1][place.r0 + 1], 50.2f);
+    EXPECT_EQ(parent.eta[D::kCur][place.c0 + 3][place.r0 + 3], 0.0f) << "inside the footprint";
+    run.Finish();
+}
