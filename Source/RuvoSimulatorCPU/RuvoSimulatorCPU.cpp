@@ -105,9 +105,9 @@ int RuvoSimulatorCPU::OpenSeries()
         return No_Series_File;
     }
     series = RuvoTimeSeries(options.timeEtaFileName);
-    // A file that cannot be opened only leaves the series without samples;
-    // a malformed one is refused rather than silently ignored.
-    return series.GetStatus() == Corrupted_Grid ? Corrupted_Grid : OK;
+    // A file that cannot be opened (2) or is malformed (24) is refused rather
+    // than giving a run that silently has no boundary input.
+    return series.GetStatus();
 }
 
 int RuvoSimulatorCPU::LoadFriction()

@@ -56,7 +56,7 @@ TEST(EngineInitialize, ReturnsTheCodeOfTheFirstFault)
              p.options.periodicInputOn = true;
              p.options.timeEtaFileName = p.folder + "missing.txt";
          },
-         OK},
+         File_Not_Open},
         {"NetCDF output", [](TestProject& p) { p.options.saveType = RuvoSaveFileType::NetCDF; },
          GPU_No_NetCDF_Output},
         {"file friction without a file",
@@ -167,7 +167,7 @@ TEST(EngineStep, SourceFiresInTheStepWhoseIntervalHoldsItsTime)
     EXPECT_EQ(CentreAfter({0.0f, 0.0f}, 1), 2.0f) << "two sources of one step add up";
 }
 
-TEST(EngineStep, MissingSeriesFileNeverForcesTheBoundary)
+TEST(EngineStep, SeriesFileThatCannotBeReadRefusesTheRun)
 {
     TestProject p;
     p.faults.clear();
@@ -175,17 +175,10 @@ TEST(EngineStep, MissingSeriesFileNeverForcesTheBoundary)
     p.options.timeEtaFileName = p.folder + "missing.txt";
     DirectEngine engine(&p.domains, &p.faults);
     engine.SetRunOptions(p.options);
-    ASSERT_EQ(engine.Initialize(nullptr), OK);
-    unsigned stride = 0;
-    for (unsigned k = 0; k < 5; ++k)
-    {
-        engine.Step(k, &stride);
-    }
-    engine.Finish();
-    for (float v : engine.DomainSimulators().at(0).Current().eta.GetValues())
-    {
-        ASSERT_EQ(v, 0.0f);
-    }
+    EXPECT_EQ(engine.Initialize(nullptr), File_Not_Open);
+    p.options.timeEtaFileName = WriteTextFile(p.folder, "bad.txt", "0 0 0 0\n10 1 two 3\n");
+    engine.SetRunOptions(p.options);
+    EXPECT_EQ(engine.Initialize(nullptr), Corrupted_Grid);
 }
 
 TEST(EngineStep, SeriesForcesItsRowsFromItsSamples)
