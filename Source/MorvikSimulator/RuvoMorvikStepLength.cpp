@@ -77,6 +77,10 @@ std::uint64_t NextDueStep(std::uint64_t step, float dt, float interval)
     }
     const std::uint64_t target = DueTimesReached(step, dt, interval) + 1;
     const double estimate = std::ceil(static_cast<double>(target) * interval / dt);
+    if (!(estimate < 9.0e18))
+    {
+        return 0; // beyond any run
+    }
     std::uint64_t s = estimate > static_cast<double>(step) ? static_cast<std::uint64_t>(estimate) : step + 1;
     while (s > step + 1 && DueTimesReached(s - 1, dt, interval) >= target)
     {

@@ -518,3 +518,21 @@ TEST_F(MorvikNestedRun, ChildLevelsReachTheParentInTheSameCall)
     EXPECT_EQ(parent.eta[D::kCur][place.c0 + 3][place.r0 + 3], 0.0f) << "inside the footprint";
     run.Finish();
 }
+
+TEST(MorvikStepLength, StepFromTheDeepestWater)
+{
+    D outer;
+    outer.ny = 31;
+    outer.yMax = 0.5; // 1' rows: 1852.9 m with the rule's own Earth
+    // dy / sqrt(39.2 h) = 41.85 s is above 0.707 r (r = 21.05 s): 0.707 r - 0.01.
+    EXPECT_NEAR(NextStepLength(outer, 50.0f, 1.0f), 14.87f, 0.01f);
+    EXPECT_EQ(NextStepLength(outer, 0.0f, 1.0f), 1.0f) << "no wet water: the user's step";
+    EXPECT_EQ(StrideOf(14.87f, 1.0f), 14u);
+    EXPECT_EQ(StrideOf(0.5f, 1.0f), 1u) << "a computed step below dt";
+    EXPECT_EQ(SourceStep(37.5f, 1.0f), 37u);
+    EXPECT_EQ(SourceStep(0.3f, 0.1f), 3u) << "0.3 lies in [3 * 0.1, 4 * 0.1) in float";
+    EXPECT_EQ(NextDueStep(0, 1.0f, 60.0f), 60u);
+    EXPECT_EQ(NextDueStep(60, 1.0f, 60.0f), 120u);
+    EXPECT_EQ(NextDueStep(59, 0.1f, 0.0f), 0u) << "no interval";
+    EXPECT_EQ(NextDueStep(5, 1.0f, 1e30f), 0u) << "beyond any run";
+}
