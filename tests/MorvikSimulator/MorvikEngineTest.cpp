@@ -3,6 +3,7 @@
 
 #include "RuvoError.h"
 #include "RuvoHeader.h"
+#include "RuvoMorvikExports.h"
 #include "RuvoSimulatorMorvik.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,6 @@
 #include <netcdf.h>
 #include <string>
 #include <vector>
-
-extern "C" RuvoSimulatorI* CreateMorvikSimulator(std::vector<RuvoDomain>* domains,
-                                                 std::vector<RuvoFaultInput>* faults);
-extern "C" void DeleteMorvikSimulator(RuvoSimulatorI* simulator);
 
 namespace
 {
