@@ -11,6 +11,8 @@
 #include "RuvoHeader.h"
 #include "RuvoProject.h"
 #include "RuvoSimulatorCPUExports.h"
+#include "RuvoSimulatorGPUExports.h"
+#include "RuvoSimulatorMorvikExports.h"
 #include "RuvoStopwatch.h"
 
 #include <chrono>
@@ -27,8 +29,7 @@ namespace
 {
 constexpr int kUsageError = 64;
 
-// The engines this driver can create. The other engines join this table when
-// their libraries exist.
+// The engines this driver can create.
 struct EngineEntry
 {
     const char* name;
@@ -39,8 +40,8 @@ struct EngineEntry
 
 const EngineEntry kEngines[] = {
     {"cpu", RuvoSimulatorType::CPU_Simulator, &CreateCPUSimulator, &DeleteCPUSimulator},
-    {"legacy", RuvoSimulatorType::Legacy_Simulator, nullptr, nullptr},
-    {"gpu", RuvoSimulatorType::GPU_Simulator, nullptr, nullptr},
+    {"legacy", RuvoSimulatorType::Legacy_Simulator, &CreateMorvikSimulator, &DeleteMorvikSimulator},
+    {"gpu", RuvoSimulatorType::GPU_Simulator, &CreateCudaSimulator, &DeleteCudaSimulator},
 };
 
 const EngineEntry* FindEngine(const std::string& name)
@@ -206,6 +207,12 @@ int Run(const EngineEntry& entry, std::vector<RuvoDomain>& domains, std::vector<
 {
     std::unique_ptr<RuvoSimulatorI, void (*)(RuvoSimulatorI*)> engine(entry.create(&domains, &faults),
                                                                       entry.destroy);
+    if (!engine)
+    {
+        // Only the GPU engine's factory can fail: it needs device memory.
+        std::fprintf(stderr, "the %s engine could not be created\n", entry.name);
+        return GPU_Out_Of_Memory;
+    }
     RunRecord record;
     engine->Start([&record] { return new ConsoleProgress(record); }, options);
     {
@@ -262,11 +269,6 @@ int main(int argc, char** argv)
     if (entry == nullptr)
     {
         std::fprintf(stderr, "the project names an unknown engine\n");
-        return kUsageError;
-    }
-    if (entry->create == nullptr)
-    {
-        std::fprintf(stderr, "the %s engine is not built into this driver\n", entry->name);
         return kUsageError;
     }
     return Run(*entry, domains, faults, options);
