@@ -304,7 +304,9 @@ RuvoMorvik::StepParams RuvoMorvikRun::ParamsFor(const RuvoSimulationOptions& opt
 
 std::uint32_t RuvoMorvikRun::ChooseStride(const RuvoSimulationOptions& options, std::uint64_t step) const
 {
-    if (!options.varDt || firstCall || step >= lastStep)
+    // The time series holds one line per base step: a stride would play it
+    // faster than the model runs.
+    if (!options.varDt || options.periodicInputOn || firstCall || step >= lastStep)
     {
         return 1;
     }
