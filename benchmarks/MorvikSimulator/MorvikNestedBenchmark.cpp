@@ -145,7 +145,7 @@ void BM_NestedStep(benchmark::State& state)
     RuvoMorvikDomain& outer = run.records.front();
     const RuvoMorvik::StepParams p = run.ParamsFor(project.options, 0, 0.0f);
     const auto start = std::chrono::steady_clock::now();
-    constexpr int kReference = 20;
+    constexpr int kReference = 100;
     for (int n = 0; n < kReference; ++n)
     {
         outer.stepReport = RuvoMorvik::UpdateDomain(outer, p);
