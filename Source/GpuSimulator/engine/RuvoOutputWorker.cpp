@@ -36,7 +36,7 @@ void RuvoOutputWorker::Release()
 void RuvoOutputWorker::SetUp()
 {
     const RuvoSimulationOptions& options = *context.options;
-    schedule = RuvoSnapshotSchedule(options);
+    schedule = RuvoOutputSchedule(options);
     const std::size_t count = context.DomainCount();
     bufferA.resize(count);
     bufferB.resize(count);
@@ -71,20 +71,20 @@ void RuvoOutputWorker::Produce(unsigned step)
     const unsigned stateStep = step - 1;
     const auto seconds = static_cast<unsigned>(schedule.Seconds(stateStep));
     using Types = RuvoRenderOptions;
-    if (schedule.IsDue(RuvoSnapshotSchedule::Level, stateStep))
+    if (schedule.IsDue(RuvoOutputSchedule::Level, stateStep))
     {
         ProduceState(&DomainStateGPU::eta, "t", Types::Eta, seconds);
     }
-    if (schedule.IsDue(RuvoSnapshotSchedule::Flux, stateStep))
+    if (schedule.IsDue(RuvoOutputSchedule::Flux, stateStep))
     {
         ProduceState(&DomainStateGPU::m, "mt", Types::Flux_X, seconds);
         ProduceState(&DomainStateGPU::n, "nt", Types::Flux_Y, seconds);
     }
-    if (schedule.IsDue(RuvoSnapshotSchedule::Velocity, stateStep))
+    if (schedule.IsDue(RuvoOutputSchedule::Velocity, stateStep))
     {
         ProduceDerived({true, "ut", "vt", Types::Velocity_X, Types::Velocity_Y}, seconds);
     }
-    if (schedule.IsDue(RuvoSnapshotSchedule::Current, stateStep))
+    if (schedule.IsDue(RuvoOutputSchedule::Current, stateStep))
     {
         ProduceDerived({false, "curt", "angt", Types::Current, Types::Current_Angle}, seconds);
     }

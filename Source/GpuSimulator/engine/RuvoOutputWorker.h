@@ -4,7 +4,7 @@
 #include "KxWorker.h"
 #include "RuvoGpuRunContext.h"
 #include "RuvoRenderOptions.h"
-#include "RuvoSnapshotSchedule.h"
+#include "RuvoOutputSchedule.h"
 
 #include <cstdint>
 #include <vector>
@@ -48,5 +48,5 @@ private:
     std::vector<CudaVector<float>> bufferA;
     std::vector<CudaVector<float>> bufferB;
     std::vector<RuvoCudaStream> streams;
-    RuvoSnapshotSchedule schedule;
+    RuvoOutputSchedule schedule;
 };

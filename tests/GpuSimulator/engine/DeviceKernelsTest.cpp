@@ -13,7 +13,7 @@
 #include "RuvoMemset.h"
 #include "RuvoMinMax.h"
 #include "RuvoOutputPipeline.h"
-#include "RuvoSnapshotSchedule.h"
+#include "RuvoOutputSchedule.h"
 
 #include <gtest/gtest.h>
 
@@ -502,11 +502,11 @@ TEST(SnapshotSchedule, EveryMultipleOfTheIntervalIsDueOnceWithItsSecondsInTheNam
     RuvoSimulationOptions options{};
     options.dt = 0.5f;
     options.fileInterval = 60.0f;
-    RuvoSnapshotSchedule schedule(options);
+    RuvoOutputSchedule schedule(options);
     std::vector<unsigned> due;
     for (unsigned step = 1; step <= 300; ++step)
     {
-        if (schedule.IsDue(RuvoSnapshotSchedule::Level, step - 1))
+        if (schedule.IsDue(RuvoOutputSchedule::Level, step - 1))
         {
             due.push_back(step);
         }
@@ -516,18 +516,18 @@ TEST(SnapshotSchedule, EveryMultipleOfTheIntervalIsDueOnceWithItsSecondsInTheNam
 
     // 0.3 s is not a float: every minute must still be written.
     options.dt = 0.3f;
-    schedule = RuvoSnapshotSchedule(options);
+    schedule = RuvoOutputSchedule(options);
     int count = 0;
     for (unsigned k = 0; k <= 2000; ++k)
     {
-        count += schedule.IsDue(RuvoSnapshotSchedule::Level, k) ? 1 : 0;
+        count += schedule.IsDue(RuvoOutputSchedule::Level, k) ? 1 : 0;
     }
     EXPECT_EQ(count, 11); // 0, 60, ..., 600 s
 
     options.fileInterval = 0.0f; // off
     options.outputFlux = true;
     options.fluxInterval = 0.0f;
-    schedule = RuvoSnapshotSchedule(options);
-    EXPECT_FALSE(schedule.IsDue(RuvoSnapshotSchedule::Level, 0));
-    EXPECT_FALSE(schedule.IsDue(RuvoSnapshotSchedule::Flux, 0));
+    schedule = RuvoOutputSchedule(options);
+    EXPECT_FALSE(schedule.IsDue(RuvoOutputSchedule::Level, 0));
+    EXPECT_FALSE(schedule.IsDue(RuvoOutputSchedule::Flux, 0));
 }

@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdint>
 
-// When the snapshot families of a run are due. The time of step k is
-// k * dt + start * 60 seconds; a family is due at a step that starts on a
-// multiple of its interval. The settings are 32-bit floats (a typed 0.3 is
+// When the snapshot families of a run are due (the CPU and GPU engines share
+// it). The time of state k is k * dt + start * 60 seconds; a family is due at
+// a state that lies on a multiple of its interval. The settings are 32-bit floats (a typed 0.3 is
 // stored as 0.300000012), so deciding this in float drops files; instead the
 // step, start and intervals are taken at whole microseconds, which holds every
 // value a user types exactly, and the test is done in integers. Each multiple
