@@ -22,6 +22,15 @@ constexpr float kEpsF = RuvoPhysics::kWetEpsilon;
 // no result depends on which thread owns a column.
 constexpr int kColumnChunk = 8;
 
+// Direction of a flow (M east, N north) in degrees clockwise from north, in
+// [0, 360).
+inline double Bearing(double M, double N)
+{
+    const double degrees = std::atan2(M, N) * (180.0 / 3.14159265358979323846);
+    const double bearing = degrees < 0.0 ? degrees + 360.0 : degrees;
+    return bearing >= 360.0 ? 0.0 : bearing;
+}
+
 // The flow depth at a face from the two cells beside it; false when the face
 // is dry on both sides in the sense of the scheme.
 inline bool FaceFlowDepth(float T0, float T1, float h0, float h1, float e0, float e1, double& depth)
@@ -445,19 +454,7 @@ template <bool spherical> inline void FluxExtremes(D& d, int i, int j, const Ste
     }
     if (std::fabs(N) > (spherical ? 1e-5f : 0.001f))
     {
-        double a = std::atan(std::fabs(M) / std::fabs(N)) * 180.0 / std::acos(-1.0);
-        if (M < 0.0f && N > 0.0f)
-        {
-            a += 90.0;
-        }
-        else if (M < 0.0f && N < 0.0f)
-        {
-            a += 180.0;
-        }
-        else if (M > 0.0f && N < 0.0f)
-        {
-            a += 270.0;
-        }
+        const double a = Bearing(M, N);
         d.curMaxAngle[i][j] = static_cast<float>(a);
     }
     const bool froudeCell = !spherical || (T > 0.05f && DN > 0.05f && DM > 0.05f);
@@ -497,25 +494,13 @@ template <bool spherical> inline void FluxExtremes(D& d, int i, int j, const Ste
     d.disFluxMax[i][j] = std::max(d.disFluxMax[i][j], std::sqrt(N * N + M * M));
     if (N != 0.0f)
     {
-        float base = 0.0f;
-        if (M < 0.0f && N > 0.0f)
-        {
-            base = 90.0f;
-        }
-        else if (M < 0.0f && N < 0.0f)
-        {
-            base = 180.0f;
-        }
-        else if (M > 0.0f && N < 0.0f)
-        {
-            base = 270.0f;
-        }
-        // atanf stays below pi / 2, so the angle stays below base + 90.02:
-        // a quadrant that cannot beat the largest angle needs no arc tangent.
+        // The bearing's quadrant bounds it: a quadrant that cannot beat the
+        // largest angle needs no arc tangent.
+        const float ceiling = M >= 0.0f ? (N > 0.0f ? 90.0f : 180.0f) : (N < 0.0f ? 270.0f : 360.0f);
         float& largest = d.disFluxAngle[i][j];
-        if (base + 90.02f > largest)
+        if (ceiling > largest)
         {
-            largest = std::max(largest, std::atan(std::fabs(M / N)) * 57.31f + base);
+            largest = std::max(largest, static_cast<float>(Bearing(M, N)));
         }
     }
     if (wetFaces)

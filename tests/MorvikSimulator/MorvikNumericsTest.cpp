@@ -460,14 +460,22 @@ TEST(MorvikExtremes, FluxRulesAndRouseNumber)
     cell(0.0f, 0.0f, 1.0f, 0.0005f, true, false);
     EXPECT_EQ(d.rouse[2][2], 200.0f) << "a dry face";
 
-    cell(-1.0f, 1.0f, 2.0f, 2.0f, false, false);
-    EXPECT_FLOAT_EQ(d.curMaxAngle[2][2], 135.0f);
-    EXPECT_FLOAT_EQ(d.disFluxAngle[2][2], std::atan(1.0f) * 57.31f + 90.0f);
+    // Directions are bearings: clockwise from north (+N), in [0, 360).
     cell(1.0f, -1.0f, 2.0f, 2.0f, false, false);
-    EXPECT_FLOAT_EQ(d.curMaxAngle[2][2], 315.0f) << "the last direction, not the largest";
-    EXPECT_FLOAT_EQ(d.disFluxAngle[2][2], std::atan(1.0f) * 57.31f + 270.0f) << "the largest angle";
+    EXPECT_FLOAT_EQ(d.curMaxAngle[2][2], 135.0f) << "towards the south-east";
+    EXPECT_FLOAT_EQ(d.disFluxAngle[2][2], 135.0f);
+    cell(-1.0f, 1.0f, 2.0f, 2.0f, false, false);
+    EXPECT_FLOAT_EQ(d.curMaxAngle[2][2], 315.0f) << "towards the north-west";
+    EXPECT_FLOAT_EQ(d.disFluxAngle[2][2], 315.0f);
+    cell(-1.0f, -1.0f, 2.0f, 2.0f, false, false);
+    EXPECT_FLOAT_EQ(d.curMaxAngle[2][2], 225.0f) << "the last direction, not the largest";
+    EXPECT_FLOAT_EQ(d.disFluxAngle[2][2], 315.0f) << "the largest angle";
+    cell(-1e-6f, 1.0f, 2.0f, 2.0f, false, false);
+    EXPECT_LT(d.disFluxAngle[2][2], 360.0f) << "just west of north stays below 360";
+    EXPECT_GT(d.disFluxAngle[2][2], 359.99f);
     cell(0.5f, 0.0005f, 2.0f, 2.0f, false, false);
-    EXPECT_FLOAT_EQ(d.curMaxAngle[2][2], 315.0f) << "0.0005 is below the Cartesian threshold";
+    EXPECT_GT(d.curMaxAngle[2][2], 359.99f)
+        << "0.0005 is below the Cartesian threshold: the last direction stays";
     cell(0.5f, 0.0005f, 2.0f, 2.0f, false, true);
     EXPECT_NEAR(d.curMaxAngle[2][2], std::atan(1000.0) * 180.0 / M_PI, 1e-3);
 
