@@ -1,4 +1,4 @@
-#include "RuvoMorvikExports.h"
+#include "RuvoSimulatorMorvikExports.h"
 
 #include "RuvoSimulatorMorvik.h"
 

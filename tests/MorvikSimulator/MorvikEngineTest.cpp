@@ -3,8 +3,8 @@
 
 #include "RuvoError.h"
 #include "RuvoHeader.h"
-#include "RuvoMorvikExports.h"
 #include "RuvoSimulatorMorvik.h"
+#include "RuvoSimulatorMorvikExports.h"
 
 #include <gtest/gtest.h>
 
