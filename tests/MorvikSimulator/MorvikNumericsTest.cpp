@@ -32,19 +32,19 @@ float IslandDepth(int i, int j)
 
 MorvikRecordSpec IslandSpec(int equation)
 {
-    MorvikRecordSpec spec;
-    spec.nx = 24;
-    spec.ny = 22;
-    spec.equation = equation;
-    spec.friction = 0.025f;
-    spec.xMin = 10.0;
-    spec.xMax = 10.0 + 23.0 / 60.0; // one arc minute cells
-    spec.yMin = 30.0;
-    spec.yMax = 30.0 + 21.0 / 60.0;
-    spec.coriolis = equation >= 2 ? 1 : 0;
-    spec.dt = 2.0;
-    spec.depth = IslandDepth;
-    return spec;
+    MorvikRecordSpec shape;
+    shape.nx = 24;
+    shape.ny = 22;
+    shape.equation = equation;
+    shape.friction = 0.025f;
+    shape.xMin = 10.0;
+    shape.xMax = 10.0 + 23.0 / 60.0; // one arc minute cells
+    shape.yMin = 30.0;
+    shape.yMax = 30.0 + 21.0 / 60.0;
+    shape.coriolis = equation >= 2 ? 1 : 0;
+    shape.dt = 2.0;
+    shape.depth = IslandDepth;
+    return shape;
 }
 
 bool AllZero(const RuvoMorvikGrid& g, int nx, int ny)
@@ -95,9 +95,9 @@ TEST(MorvikNumerics, LakeAtRestStaysAtRestWithLand)
     {
         SCOPED_TRACE(equation);
         D d;
-        MorvikRecordSpec spec = IslandSpec(equation);
-        spec.linearDepth = 10;
-        MakeRecord(spec, d);
+        MorvikRecordSpec shape = IslandSpec(equation);
+        shape.linearDepth = 10;
+        MakeRecord(shape, d);
         const StepParams p = MakeParams(2.0f, 2.0f / 1800.0f);
         for (int step = 0; step < 40; ++step)
         {
@@ -129,18 +129,18 @@ TEST(MorvikNumerics, PlaneHumpPeakMovesAtShallowWaterSpeed)
          {Case{1, 50.0, 1.0f}, Case{0, 50.0, 1.0f}, Case{3, 1000.0, 5.0f}, Case{2, 1000.0, 5.0f}})
     {
         SCOPED_TRACE(c.equation);
-        MorvikRecordSpec spec;
-        spec.nx = 401;
-        spec.ny = 9;
-        spec.equation = c.equation;
-        spec.xMin = 0.0;
-        spec.xMax = 400.0 / 60.0; // one arc minute for the spherical form
-        spec.yMin = -4.0 / 60.0;
-        spec.yMax = 4.0 / 60.0;
-        spec.dt = c.dt;
-        spec.depth = [&c](int, int j) { return j <= 2 || j >= 8 ? -50.0f : static_cast<float>(c.h); };
+        MorvikRecordSpec shape;
+        shape.nx = 401;
+        shape.ny = 9;
+        shape.equation = c.equation;
+        shape.xMin = 0.0;
+        shape.xMax = 400.0 / 60.0; // one arc minute for the spherical form
+        shape.yMin = -4.0 / 60.0;
+        shape.yMax = 4.0 / 60.0;
+        shape.dt = c.dt;
+        shape.depth = [&c](int, int j) { return j <= 2 || j >= 8 ? -50.0f : static_cast<float>(c.h); };
         D d;
-        MakeRecord(spec, d);
+        MakeRecord(shape, d);
         const double dx = 100.0; // Cartesian cell
         const int i0 = 200;
         const double amplitude = 0.05;
@@ -169,19 +169,19 @@ TEST(MorvikNumerics, CentredHumpStaysSymmetric)
     for (int equation : {0, 2})
     {
         SCOPED_TRACE(equation);
-        MorvikRecordSpec spec;
-        spec.nx = 41;
-        spec.ny = 41;
-        spec.equation = equation;
-        spec.friction = 0.025f;
-        spec.xMin = 0.0;
-        spec.xMax = 40.0 / 600.0; // a tenth of an arc minute
-        spec.yMin = -20.0 / 600.0;
-        spec.yMax = 20.0 / 600.0;
-        spec.dt = 0.5;
-        spec.depth = [](int, int) { return 10.0f; };
+        MorvikRecordSpec shape;
+        shape.nx = 41;
+        shape.ny = 41;
+        shape.equation = equation;
+        shape.friction = 0.025f;
+        shape.xMin = 0.0;
+        shape.xMax = 40.0 / 600.0; // a tenth of an arc minute
+        shape.yMin = -20.0 / 600.0;
+        shape.yMax = 20.0 / 600.0;
+        shape.dt = 0.5;
+        shape.depth = [](int, int) { return 10.0f; };
         D d;
-        MakeRecord(spec, d);
+        MakeRecord(shape, d);
         SetLevel(d, [](int i, int j) { return Gauss((i - 21) * (i - 21) + (j - 21) * (j - 21), 4.0, 0.5); });
         const StepParams p = MakeParams(0.5f, 0.5f / 20.0f);
         // The front stays clear of the edges, which are not mirror images
@@ -218,23 +218,23 @@ TEST(MorvikNumerics, ClosedBasinKeepsItsVolume)
     for (int equation : {0, 2})
     {
         SCOPED_TRACE(equation);
-        MorvikRecordSpec spec;
-        spec.nx = 30;
-        spec.ny = 30;
-        spec.equation = equation;
-        spec.friction = 0.025f;
-        spec.xMin = 0.0;
-        spec.xMax = 29.0 / 60.0;
-        spec.yMin = 40.0;
-        spec.yMax = 40.0 + 29.0 / 60.0;
-        spec.dt = 2.0;
-        spec.depth = [](int i, int j)
+        MorvikRecordSpec shape;
+        shape.nx = 30;
+        shape.ny = 30;
+        shape.equation = equation;
+        shape.friction = 0.025f;
+        shape.xMin = 0.0;
+        shape.xMax = 29.0 / 60.0;
+        shape.yMin = 40.0;
+        shape.yMax = 40.0 + 29.0 / 60.0;
+        shape.dt = 2.0;
+        shape.depth = [](int i, int j)
         {
             const bool wall = i <= 3 || j <= 3 || i >= 28 || j >= 28;
             return wall ? -50.0f : 5.0f + 0.5f * static_cast<float>(i);
         };
         D d;
-        MakeRecord(spec, d);
+        MakeRecord(shape, d);
         SetLevel(d, [](int i, int j) { return Gauss((i - 12) * (i - 12) + (j - 17) * (j - 17), 8.0, 1.0); });
         const auto volume = [&d, equation]
         {
@@ -267,19 +267,19 @@ TEST(MorvikNumerics, ClosedBasinKeepsItsVolume)
 // its magnitude.
 TEST(MorvikNumerics, CoriolisTurnsUniformFlowAtInertialFrequency)
 {
-    MorvikRecordSpec spec;
-    spec.nx = 41;
-    spec.ny = 41;
-    spec.equation = 3;
-    spec.coriolis = 1;
-    spec.xMin = 0.0;
-    spec.xMax = 40.0 / 60.0;
-    spec.yMin = 45.0 - 20.0 / 60.0;
-    spec.yMax = 45.0 + 20.0 / 60.0;
-    spec.dt = 60.0;
-    spec.depth = [](int, int) { return 10.0f; };
+    MorvikRecordSpec shape;
+    shape.nx = 41;
+    shape.ny = 41;
+    shape.equation = 3;
+    shape.coriolis = 1;
+    shape.xMin = 0.0;
+    shape.xMax = 40.0 / 60.0;
+    shape.yMin = 45.0 - 20.0 / 60.0;
+    shape.yMax = 45.0 + 20.0 / 60.0;
+    shape.dt = 60.0;
+    shape.depth = [](int, int) { return 10.0f; };
     D d;
-    MakeRecord(spec, d);
+    MakeRecord(shape, d);
     for (int i = 1; i <= d.nx; ++i)
     {
         for (int j = 1; j <= d.ny; ++j)
@@ -295,7 +295,7 @@ TEST(MorvikNumerics, CoriolisTurnsUniformFlowAtInertialFrequency)
     }
     const double M = d.fluxM[D::kCur][21][21];
     const double N = d.fluxN[D::kCur][21][21];
-    const double phi = (spec.yMin + 20.5 / 60.0) * RuvoPhysics::kDegToRad;
+    const double phi = (shape.yMin + 20.5 / 60.0) * RuvoPhysics::kDegToRad;
     const double turned = 2.0 * RuvoPhysics::kEarthRotation * std::sin(phi) * steps * 60.0;
     EXPECT_NEAR(std::atan2(-N, M) / turned, 1.0, 0.02);
     EXPECT_NEAR(std::hypot(M, N) / 0.1, 1.0, 0.01);
@@ -315,11 +315,11 @@ TEST(MorvikNumerics, ResultsDoNotDependOnThreadCount)
             // Wider than the island basin, so that the east shore dries and
             // floods across several blocks of columns, at a Courant number
             // near 0.5.
-            MorvikRecordSpec spec = IslandSpec(equation);
-            spec.nx = 40;
-            spec.xMax = spec.xMin + 39.0 / 60.0;
-            spec.dt = 50.0;
-            MakeRecord(spec, d);
+            MorvikRecordSpec shape = IslandSpec(equation);
+            shape.nx = 40;
+            shape.xMax = shape.xMin + 39.0 / 60.0;
+            shape.dt = 50.0;
+            MakeRecord(shape, d);
             SetLevel(d,
                      [](int i, int j) { return Gauss((i - 22) * (i - 22) + (j - 8) * (j - 8), 6.0, 4.0); });
             StepParams p = MakeParams(50.0f, 50.0f / 1800.0f, threads);
@@ -350,17 +350,17 @@ TEST(MorvikNumerics, ResultsDoNotDependOnThreadCount)
 
 TEST(MorvikNumerics, SphericalCoefficientsFollowTheRowLatitudes)
 {
-    MorvikRecordSpec spec;
-    spec.nx = 5;
-    spec.ny = 5;
-    spec.equation = 2;
-    spec.xMin = 0.0;
-    spec.xMax = 4.0 / 60.0;
-    spec.yMin = 0.0;
-    spec.yMax = 4.0 / 60.0;
-    spec.dt = 2.0;
+    MorvikRecordSpec shape;
+    shape.nx = 5;
+    shape.ny = 5;
+    shape.equation = 2;
+    shape.xMin = 0.0;
+    shape.xMax = 4.0 / 60.0;
+    shape.yMin = 0.0;
+    shape.yMax = 4.0 / 60.0;
+    shape.dt = 2.0;
     D d;
-    MakeRecord(spec, d);
+    MakeRecord(shape, d);
     const double deg = RuvoPhysics::kDegToRad;
     EXPECT_FLOAT_EQ(d.latCos[1], static_cast<float>(std::cos(0.5 / 60.0 * deg)));
     EXPECT_FLOAT_EQ(d.coriolisN[1],
@@ -393,11 +393,11 @@ TEST(MorvikNumerics, WallCellsHoldNoFlux)
 // level rests on the bottom.
 TEST(MorvikNumerics, CellThatEmptiesRestsAtTheBottom)
 {
-    MorvikRecordSpec spec;
-    spec.nx = 8;
-    spec.ny = 8;
+    MorvikRecordSpec shape;
+    shape.nx = 8;
+    shape.ny = 8;
     D d;
-    MakeRecord(spec, d);
+    MakeRecord(shape, d);
     // Outflow of exactly the cell's 10 m of water in one step (dt / dx = 1).
     d.fluxM[0][4][4] = 10.0f;
     (void)RuvoMorvik::UpdateDomain(d, MakeParams(1.0f, 1.0f));
@@ -409,11 +409,11 @@ TEST(MorvikNumerics, CellThatEmptiesRestsAtTheBottom)
 // The water-level extremes of one cell, by hand.
 TEST(MorvikExtremes, LevelRules)
 {
-    MorvikRecordSpec spec;
-    spec.nx = 4;
-    spec.ny = 4;
+    MorvikRecordSpec shape;
+    shape.nx = 4;
+    shape.ny = 4;
     D d;
-    MakeRecord(spec, d);
+    MakeRecord(shape, d);
     RuvoMorvik::RecordLevelExtremes(d, 2, 2, 0.03f, 1.5, false);
     RuvoMorvik::RecordLevelExtremes(d, 3, 3, 0.03f, 1.5, true);
     EXPECT_EQ(d.firstWaveTime[2][2], 0.0f) << "0.03 m is below the Cartesian threshold";
@@ -431,11 +431,11 @@ TEST(MorvikExtremes, LevelRules)
 // The flux extremes and the Rouse number of one cell, by hand.
 TEST(MorvikExtremes, FluxRulesAndRouseNumber)
 {
-    MorvikRecordSpec spec;
-    spec.nx = 4;
-    spec.ny = 4;
+    MorvikRecordSpec shape;
+    shape.nx = 4;
+    shape.ny = 4;
     D d;
-    MakeRecord(spec, d);
+    MakeRecord(shape, d);
     StepParams p = MakeParams(1.0f, 0.1f);
     p.timeSeconds = 120.0;
     const auto cell = [&](float M, float N, float DM, float DN, bool sediment, bool spherical)

@@ -93,30 +93,30 @@ struct MorvikRecordSpec
     std::function<float(int, int)> depth = [](int, int) { return 10.0f; };
 };
 
-inline void MakeRecord(const MorvikRecordSpec& spec, RuvoMorvikDomain& d)
+inline void MakeRecord(const MorvikRecordSpec& shape, RuvoMorvikDomain& d)
 {
-    d.equation = spec.equation;
-    d.linear = (spec.equation == 1 || spec.equation == 3) ? 1 : 0;
-    d.linearDepth = d.linear ? spec.linearDepth : 0;
-    d.coriolis = spec.coriolis;
-    d.nx = spec.nx;
-    d.ny = spec.ny;
-    d.xMin = spec.xMin;
-    d.xMax = spec.xMax;
-    d.yMin = spec.yMin;
-    d.yMax = spec.yMax;
+    d.equation = shape.equation;
+    d.linear = (shape.equation == 1 || shape.equation == 3) ? 1 : 0;
+    d.linearDepth = d.linear ? shape.linearDepth : 0;
+    d.coriolis = shape.coriolis;
+    d.nx = shape.nx;
+    d.ny = shape.ny;
+    d.xMin = shape.xMin;
+    d.xMax = shape.xMax;
+    d.yMin = shape.yMin;
+    d.yMax = shape.yMax;
     ASSERT_EQ(d.AllocateGrids(2), 0);
     for (int i = 1; i <= d.nx; ++i)
     {
         for (int j = 1; j <= d.ny; ++j)
         {
-            d.depth[i][j] = spec.depth(i, j);
+            d.depth[i][j] = shape.depth(i, j);
         }
     }
-    d.FillDerivedGrids(spec.friction);
+    d.FillDerivedGrids(shape.friction);
     if (d.IsSpherical())
     {
-        RuvoMorvik::ComputeSphericalCoefficients(RuvoMorvik::CellArcMinutes(d), spec.dt, d);
+        RuvoMorvik::ComputeSphericalCoefficients(RuvoMorvik::CellArcMinutes(d), shape.dt, d);
     }
 }
 

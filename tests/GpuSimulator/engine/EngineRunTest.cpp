@@ -190,20 +190,20 @@ namespace
 struct FlatBasin
 {
     TempFolder temp;
-    GridSpec spec;
+    GridSpec shape;
     std::vector<RuvoDomain> domains;
     std::vector<RuvoFaultInput> faults;
 
     FlatBasin()
     {
-        spec.nx = 18;
-        spec.ny = 17;
-        domains.push_back(MakeDomain(temp.Sub("basin"), spec, [](int, int) { return 50.0f; }));
+        shape.nx = 18;
+        shape.ny = 17;
+        domains.push_back(MakeDomain(temp.Sub("basin"), shape, [](int, int) { return 50.0f; }));
     }
     void AddSource(const std::string& name, float level, float time)
     {
         faults.push_back(MakeSource(
-            temp.Path() + name, spec, [level](int, int) { return level; }, time));
+            temp.Path() + name, shape, [level](int, int) { return level; }, time));
     }
 };
 
@@ -263,14 +263,14 @@ TEST(EnginePhysics, LakeAtRestStaysExactlyAtRest)
     {
         SCOPED_TRACE(RuvoUtility::EquationToString(equation));
         TempFolder temp;
-        GridSpec spec;
-        spec.nx = 33;
-        spec.ny = 21;
-        spec.step = 0.01;
-        spec.yMin = 30.0;
-        spec.equation = equation;
+        GridSpec shape;
+        shape.nx = 33;
+        shape.ny = 21;
+        shape.step = 0.01;
+        shape.yMin = 30.0;
+        shape.equation = equation;
         // A sloping bed with an island and a dry shore.
-        std::vector<RuvoDomain> domains = {MakeDomain(temp.Sub("lake"), spec,
+        std::vector<RuvoDomain> domains = {MakeDomain(temp.Sub("lake"), shape,
                                                       [](int i, int j)
                                                       {
                                                           const bool island =
@@ -278,7 +278,7 @@ TEST(EnginePhysics, LakeAtRestStaysExactlyAtRest)
                                                           return island ? -3.0f : 40.0f - 1.5f * float(i);
                                                       })};
         std::vector<RuvoFaultInput> faults = {MakeSource(
-            temp.Path() + "flat.grd", spec, [](int, int) { return 0.0f; }, 0.0f)};
+            temp.Path() + "flat.grd", shape, [](int, int) { return 0.0f; }, 0.0f)};
         RuvoSimulationOptions options = BaseOptions(2.0f, 200);
         options.frictionConstant = 0.025f;
         options.fileInterval = 400.0f;
@@ -331,16 +331,16 @@ TEST(EnginePhysics, PlaneWaveFrontMovesAtTheShallowWaterSpeed)
     {
         SCOPED_TRACE(c.depth);
         TempFolder temp;
-        GridSpec spec;
-        spec.nx = 260;
-        spec.ny = 5;
-        spec.dxMeters = c.dxMeters;
-        spec.equation = RuvoDomainEquationType::L_Cartesian;
+        GridSpec shape;
+        shape.nx = 260;
+        shape.ny = 5;
+        shape.dxMeters = c.dxMeters;
+        shape.equation = RuvoDomainEquationType::L_Cartesian;
         // Land rows on both sides make walls, so that the wave stays plane.
         std::vector<RuvoDomain> domains = {MakeDomain(
-            temp.Sub("channel"), spec, [&](int, int j) { return j == 0 || j == 4 ? -50.0f : c.depth; })};
+            temp.Sub("channel"), shape, [&](int, int j) { return j == 0 || j == 4 ? -50.0f : c.depth; })};
         std::vector<RuvoFaultInput> faults = {MakeSource(
-            temp.Path() + "hump.grd", spec, [](int i, int) { return Gaussian(i - 80, 0, 6.0, 0.1); }, 0.0f)};
+            temp.Path() + "hump.grd", shape, [](int i, int) { return Gaussian(i - 80, 0, 6.0, 0.1); }, 0.0f)};
         RuvoSimulationOptions options = BaseOptions(10.0f, 210);
         options.fileInterval = 300.0f;
         options.gaugeInterval = 1000;
@@ -349,7 +349,7 @@ TEST(EnginePhysics, PlaneWaveFrontMovesAtTheShallowWaterSpeed)
         const auto middleRow = [&](unsigned seconds)
         {
             const std::vector<float> level = LevelAt(domains[0], seconds);
-            return std::vector<float>(level.begin() + 2 * spec.nx, level.begin() + 3 * spec.nx);
+            return std::vector<float>(level.begin() + 2 * shape.nx, level.begin() + 3 * shape.nx);
         };
         const double x1 = PeakPosition(middleRow(900), 85) * c.dxMeters;
         const double x2 = PeakPosition(middleRow(2100), 85) * c.dxMeters;

@@ -36,56 +36,56 @@ std::string TempFolder::Sub(const std::string& name) const
     return path + name + "/";
 }
 
-RuvoUtility::RuvoGridProps PropsOf(const GridSpec& spec)
+RuvoUtility::RuvoGridProps PropsOf(const GridSpec& shape)
 {
     RuvoUtility::RuvoGridProps p;
-    p.nx = spec.nx;
-    p.ny = spec.ny;
-    p.xMin = spec.xMin;
-    p.yMin = spec.yMin;
-    p.xMax = spec.xMin + spec.nx * spec.step;
-    p.yMax = spec.yMin + spec.ny * spec.step;
-    p.dx = spec.step;
-    p.dy = spec.step;
+    p.nx = shape.nx;
+    p.ny = shape.ny;
+    p.xMin = shape.xMin;
+    p.yMin = shape.yMin;
+    p.xMax = shape.xMin + shape.nx * shape.step;
+    p.yMax = shape.yMin + shape.ny * shape.step;
+    p.dx = shape.step;
+    p.dy = shape.step;
     return p;
 }
 
-std::vector<float> Sample(const GridSpec& spec, const CellFunction& f)
+std::vector<float> Sample(const GridSpec& shape, const CellFunction& f)
 {
-    std::vector<float> values(std::size_t(spec.nx) * spec.ny);
-    for (std::uint32_t j = 0; j < spec.ny; ++j)
+    std::vector<float> values(std::size_t(shape.nx) * shape.ny);
+    for (std::uint32_t j = 0; j < shape.ny; ++j)
     {
-        for (std::uint32_t i = 0; i < spec.nx; ++i)
+        for (std::uint32_t i = 0; i < shape.nx; ++i)
         {
-            values[std::size_t(j) * spec.nx + i] = f(int(i), int(j));
+            values[std::size_t(j) * shape.nx + i] = f(int(i), int(j));
         }
     }
     return values;
 }
 
-std::string WriteGrid(const std::string& path, const GridSpec& spec, const CellFunction& f)
+std::string WriteGrid(const std::string& path, const GridSpec& shape, const CellFunction& f)
 {
-    const std::vector<float> values = Sample(spec, f);
-    RuvoUtility::RuvoGridProps props = PropsOf(spec);
+    const std::vector<float> values = Sample(shape, f);
+    RuvoUtility::RuvoGridProps props = PropsOf(shape);
     props.zMin = *std::min_element(values.begin(), values.end());
     props.zMax = *std::max_element(values.begin(), values.end());
     EXPECT_EQ(RuvoUtility::WriteGRDBinary(values.data(), props, path), OK) << path;
     return path;
 }
 
-RuvoDomain MakeDomain(const std::string& folder, const GridSpec& spec, const CellFunction& depth,
+RuvoDomain MakeDomain(const std::string& folder, const GridSpec& shape, const CellFunction& depth,
                       const std::string& gaugeLines)
 {
     RuvoDomain d;
-    d.equation = spec.equation;
+    d.equation = shape.equation;
     d.coriolis = false;
     d.depthThreshold = 50.0f;
-    d.gridProps = PropsOf(spec);
-    d.dxMeters = spec.dxMeters;
-    d.dyMeters = spec.dxMeters;
+    d.gridProps = PropsOf(shape);
+    d.dxMeters = shape.dxMeters;
+    d.dyMeters = shape.dxMeters;
     d.bathyFileName = "bathy.grd";
     d.bathyFolder = folder;
-    d.bathyPath = WriteGrid(folder + d.bathyFileName, spec, depth);
+    d.bathyPath = WriteGrid(folder + d.bathyFileName, shape, depth);
     if (!gaugeLines.empty())
     {
         d.gaugeFileName = "gauges.txt";
@@ -96,10 +96,10 @@ RuvoDomain MakeDomain(const std::string& folder, const GridSpec& spec, const Cel
     return d;
 }
 
-RuvoFaultInput MakeSource(const std::string& path, const GridSpec& spec, const CellFunction& eta, float time)
+RuvoFaultInput MakeSource(const std::string& path, const GridSpec& shape, const CellFunction& eta, float time)
 {
     RuvoFaultInput source;
-    source.eta = WriteGrid(path, spec, eta);
+    source.eta = WriteGrid(path, shape, eta);
     source.time = time;
     return source;
 }

@@ -51,18 +51,18 @@ struct GridSpec
 
 using CellFunction = std::function<float(int, int)>;
 
-RuvoUtility::RuvoGridProps PropsOf(const GridSpec& spec);
-std::vector<float> Sample(const GridSpec& spec, const CellFunction& f);
+RuvoUtility::RuvoGridProps PropsOf(const GridSpec& shape);
+std::vector<float> Sample(const GridSpec& shape, const CellFunction& f);
 // Writes a Surfer binary grid; returns its path.
-std::string WriteGrid(const std::string& path, const GridSpec& spec, const CellFunction& f);
+std::string WriteGrid(const std::string& path, const GridSpec& shape, const CellFunction& f);
 
 // A domain whose bathymetry (H, positive below sea level) is written to
 // folder + "bathy.grd", with an optional gauge file of "name x y" lines.
-RuvoDomain MakeDomain(const std::string& folder, const GridSpec& spec, const CellFunction& depth,
+RuvoDomain MakeDomain(const std::string& folder, const GridSpec& shape, const CellFunction& depth,
                       const std::string& gaugeLines = "");
 
 // A water-level source on domain 0's grid.
-RuvoFaultInput MakeSource(const std::string& path, const GridSpec& spec, const CellFunction& eta, float time);
+RuvoFaultInput MakeSource(const std::string& path, const GridSpec& shape, const CellFunction& eta, float time);
 
 // The defaults with constant friction 0, no snapshots, gauges every step.
 RuvoSimulationOptions BaseOptions(float dt, unsigned steps);
