@@ -1,0 +1,170 @@
+// A two-level nested project run end to end by the headless run driver on each
+// engine, as a user runs it: from a project file, in its own process.
+#include "RuvoHeader.h"
+#include "RuvoProject.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr int kNodes = 31;
+constexpr double kParentStep = 1.0 / 60.0; // degrees; the child's is a third of it
+constexpr double kChildCorner = 9 * kParentStep;
+
+void WriteSurferText(const std::string& path, double lo, double step,
+                     const std::function<double(int, int)>& z)
+{
+    std::ostringstream values;
+    double zMin = 1e30, zMax = -1e30;
+    for (int j = 0; j < kNodes; ++j)
+    {
+        for (int i = 0; i < kNodes; ++i)
+        {
+            const double v = z(i, j);
+            zMin = std::min(zMin, v);
+            zMax = std::max(zMax, v);
+            values << v << (i + 1 < kNodes ? " " : "\n");
+        }
+    }
+    const double hi = lo + (kNodes - 1) * step;
+    std::ofstream(path) << "DSAA\n"
+                        << kNodes << " " << kNodes << "\n"
+                        << lo << " " << hi << "\n"
+                        << lo << " " << hi << "\n"
+                        << zMin << " " << zMax << "\n"
+                        << values.str();
+}
+
+// A hump in the parent over a flat 100 m sea; one gauge inside the child.
+std::string WriteNestedProject(const std::string& folder)
+{
+    std::vector<RuvoDomain> domains;
+    for (int level = 0; level < 2; ++level)
+    {
+        const std::string sub = folder + "d" + std::to_string(level) + "/";
+        fs::create_directories(sub);
+        const double step = level == 0 ? kParentStep : kParentStep / 3.0;
+        const double lo = level == 0 ? 0.0 : kChildCorner;
+        WriteSurferText(sub + "bathy.grd", lo, step, [](int, int) { return 100.0; });
+        std::ofstream(sub + "gauges.txt")
+            << "g1 " << kChildCorner + 5 * kParentStep << " " << kChildCorner + 5 * kParentStep << "\n";
+        RuvoDomain d(sub + "bathy.grd", sub + "gauges.txt");
+        d.SetEquation(RuvoDomainEquationType::NL_Spherical);
+        domains.push_back(d);
+    }
+    WriteSurferText(folder + "eta.grd", 0.0, kParentStep,
+                    [](int i, int j)
+                    { return 0.5 * std::exp(-((i - 12) * (i - 12) + (j - 12) * (j - 12)) / 8.0); });
+    std::vector<RuvoFaultInput> faults = {{folder + "eta.grd", "", "", 0.0f}};
+    RuvoSimulationOptions options = RuvoUtility::MakeDefaultOptions();
+    options.dt = 5.0f;
+    options.end = 2.0f;
+    options.threads = 1;
+    options.frictionConstant = 0.0f;
+    const std::string path = folder + "nested.marev";
+    EXPECT_EQ(RuvoUtility::WriteProject(domains, faults, options, path), 0);
+    return path;
+}
+
+struct DriverResult
+{
+    int status = -1;
+    std::string output;
+};
+
+DriverResult RunDriver(const std::string& arguments)
+{
+    DriverResult result;
+    const std::string command = std::string(RUVO_MAREVANE_RUN) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+    {
+        return result;
+    }
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+    {
+        result.output += buffer;
+    }
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string LastLine(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::string line, last;
+    while (std::getline(lines, line))
+    {
+        if (!line.empty())
+        {
+            last = line;
+        }
+    }
+    return last;
+}
+
+struct EngineCase
+{
+    const char* engine;
+    std::vector<const char*> filesInEachDomain;
+};
+
+class NestedRun : public ::testing::TestWithParam<EngineCase>
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = ::testing::TempDir() + "marevane_run_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern + "/";
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        fs::remove_all(folder, error);
+    }
+    std::string folder;
+};
+
+TEST_P(NestedRun, RunsToItsEndAndWritesIntoEachDomainsFolder)
+{
+    const EngineCase& c = GetParam();
+    const DriverResult r = RunDriver(WriteNestedProject(folder) + " --engine " + c.engine);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("init result: 0 (OK)"), std::string::npos) << r.output;
+    EXPECT_EQ(LastLine(r.output).rfind("cell-updates/s: ", 0), 0u) << r.output;
+    for (const char* domain : {"d0/", "d1/"})
+    {
+        for (const char* name : c.filesInEachDomain)
+        {
+            EXPECT_TRUE(fs::is_regular_file(folder + domain + name)) << domain << name << "\n" << r.output;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, NestedRun,
+    ::testing::Values(EngineCase{"cpu", {"t000000_bin.grd", "t000060_bin.grd", "t000120_bin.grd"}},
+                      EngineCase{"gpu",
+                                 {"t000060_bin.grd", "OUT-SUMMARY-INPUT.dat", "OUT-SUMMARY-RESULT.dat",
+                                  "OUT-ETA-MAX_bin.grd"}},
+                      EngineCase{
+                          "legacy",
+                          {"OUT-SUMMARY-INPUT.dat", "OUT-SUMMARY-RESULT.dat", "OUT-TIME-HISTORIES_ETA.dat"}}),
+    [](const ::testing::TestParamInfo<EngineCase>& param) { return std::string(param.param.engine); });
+} // namespace
