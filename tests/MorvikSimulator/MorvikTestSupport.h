@@ -2,6 +2,7 @@
 
 #include "RuvoMorvikDomain.h"
 #include "RuvoMorvikNumerics.h"
+#include "RuvoTestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,31 +21,20 @@ class MorvikTempDir : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = ::testing::TempDir() + "morvik-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern + "/";
+        tempFolder.emplace("morvik-");
+        ASSERT_TRUE(tempFolder->Made());
+        folder = tempFolder->Dir();
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
+    void TearDown() override { tempFolder.reset(); }
 
     std::string Path(const std::string& name) const { return folder + name; }
 
     std::string WriteFile(const std::string& name, const std::string& text) const
     {
-        std::ofstream(Path(name), std::ios::binary) << text;
-        return Path(name);
+        return tempFolder->WriteFile(name, text);
     }
 
-    static std::string ReadFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string ReadFile(const std::string& path) { return RuvoTestFolder::ReadFile(path); }
 
     bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
 
@@ -57,6 +48,7 @@ protected:
         return ncPath;
     }
 
+    std::optional<RuvoTestFolder> tempFolder;
     std::string folder;
 };
 

@@ -1,4 +1,5 @@
 #include "RuvoDomain.h"
+#include "RuvoTestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace
@@ -22,11 +24,11 @@ class DomainTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = ::testing::TempDir() + "ruvo_domain_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern + "/";
+        tempFolder.emplace("ruvo_domain_");
+        ASSERT_TRUE(tempFolder->Made());
+        dir = tempFolder->Dir();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override { tempFolder.reset(); }
 
     // A DSAA text grid with every node at depth z, except for one node at zMax.
     std::string WriteGrid(const std::string& name, unsigned nx, unsigned ny, double x0, double x1, double y0,
@@ -44,6 +46,7 @@ protected:
         return path;
     }
 
+    std::optional<RuvoTestFolder> tempFolder;
     std::string dir;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RuvoTestFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <system_error>
 
 // A temporary folder of one test, removed with its files afterwards.
 class GridTempDir : public ::testing::Test
@@ -15,35 +19,30 @@ class GridTempDir : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = ::testing::TempDir() + "ruvo_grid_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        folder_.emplace("ruvo_grid_");
+        ASSERT_TRUE(folder_->Made());
+        dir_ = folder_->Dir();
+        dir_.pop_back();
     }
 
     void TearDown() override
     {
-        if (!dir_.empty())
+        if (folder_)
         {
-            std::error_code error;
-            std::filesystem::remove_all(dir_, error);
+            const std::error_code error = folder_->Remove();
             EXPECT_FALSE(error) << error.message();
+            folder_.reset();
         }
     }
 
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string Path(const std::string& name) const { return folder_->Path(name); }
 
     std::string WriteFile(const std::string& name, const std::string& bytes) const
     {
-        std::ofstream out(Path(name), std::ios::binary);
-        out << bytes;
-        return Path(name);
+        return folder_->WriteFile(name, bytes);
     }
 
-    static std::string ReadFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    static std::string ReadFile(const std::string& path) { return RuvoTestFolder::ReadFile(path); }
 
     static bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
@@ -53,5 +52,6 @@ protected:
         return ::testing::internal::GetCapturedStdout();
     }
 
+    std::optional<RuvoTestFolder> folder_;
     std::string dir_;
 };

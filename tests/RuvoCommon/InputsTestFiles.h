@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RuvoTestFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,18 +22,9 @@ inline std::string FixturePath(const std::string& name)
 
 inline const std::string& TempFolder()
 {
-    static const std::string folder = []
-    {
-        std::string pattern = ::testing::TempDir() + "ruvo_inputs_XXXXXX";
-        const char* made = mkdtemp(pattern.data());
-        if (made == nullptr)
-        {
-            ADD_FAILURE() << "cannot create a temporary folder from " << pattern;
-            return ::testing::TempDir();
-        }
-        return std::string(made) + "/";
-    }();
-    return folder;
+    static const RuvoTestFolder folder("ruvo_inputs_");
+    static const std::string path = folder.Made() ? folder.Dir() : ::testing::TempDir();
+    return path;
 }
 
 inline std::string WriteTempFile(const std::string& name, const std::string& content)
@@ -43,9 +36,6 @@ inline std::string WriteTempFile(const std::string& name, const std::string& con
 
 inline std::string ReadFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return RuvoTestFolder::ReadFile(path);
 }
 } // namespace InputsTest

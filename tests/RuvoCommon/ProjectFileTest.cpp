@@ -2,6 +2,7 @@
 #include "RuvoHeader.h"
 #include "RuvoProject.h"
 #include "RuvoProjectText.h"
+#include "RuvoTestFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,8 +31,7 @@ const std::string kFixtures = std::string(RUVO_TEST_DATA_DIR) + "/project/";
 
 std::string ReadText(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return RuvoTestFolder::ReadFile(path);
 }
 
 void WriteText(const std::string& path, const std::string& text)
@@ -146,9 +147,9 @@ class ProjectFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = ::testing::TempDir() + "ruvo_project_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern + "/";
+        tempFolder.emplace("ruvo_project_");
+        ASSERT_TRUE(tempFolder->Made());
+        dir = tempFolder->Dir();
         projectDir = dir + "project/";
         fs::create_directories(projectDir);
         fs::create_directories(dir + "shared");
@@ -157,7 +158,7 @@ protected:
             fs::copy_file(kFixtures + name, projectDir + name);
         }
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { tempFolder.reset(); }
 
     // The project of the golden file, saved into projectDir.
     Project GoldenProject() const
@@ -177,6 +178,7 @@ protected:
         return p;
     }
 
+    std::optional<RuvoTestFolder> tempFolder;
     std::string dir;
     std::string projectDir;
 };

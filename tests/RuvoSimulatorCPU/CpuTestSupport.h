@@ -155,13 +155,3 @@ inline float Gaussian(double dx, double dy, double sigma, double amplitude)
 {
     return static_cast<float>(amplitude * std::exp(-(dx * dx + dy * dy) / (2.0 * sigma * sigma)));
 }
-
-// A fresh folder under the test temp dir, with a trailing separator.
-inline std::string MakeTempFolder()
-{
-    std::string pattern = ::testing::TempDir() + "ruvo_cpu_XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const char* made = mkdtemp(buffer.data());
-    return made == nullptr ? std::string() : std::string(made) + "/";
-}

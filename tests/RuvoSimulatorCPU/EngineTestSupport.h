@@ -3,6 +3,7 @@
 #include "CpuTestSupport.h"
 #include "RuvoGridFiles.h"
 #include "RuvoSimulatorCPU.h"
+#include "RuvoTestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ public:
 // 100 m water (a strip of land in the east) and a hump source at time 0.
 struct TestProject
 {
-    TestProject() : folder(MakeTempFolder())
+    TestProject() : folder(tempFolder.Dir())
     {
         bathymetry =
             WriteTestGrid(folder, "bathy", 20, 16, [](int x, int) { return x > 17 ? -10.0f : 100.0f; });
@@ -78,15 +79,8 @@ struct TestProject
         options.threads = 2;
     }
 
-    ~TestProject()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-
-    TestProject(const TestProject&) = delete;
-    TestProject& operator=(const TestProject&) = delete;
-
+    // Declared first: the folder is made before, and removed after, what is in it.
+    RuvoTestFolder tempFolder{"ruvo_cpu_"};
     std::string folder;
     std::string bathymetry;
     std::string hump;

@@ -2,6 +2,7 @@
 // engine, as a user runs it: from a project file, in its own process.
 #include "RuvoHeader.h"
 #include "RuvoProject.h"
+#include "RuvoTestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -129,15 +131,12 @@ class NestedRun : public ::testing::TestWithParam<EngineCase>
 protected:
     void SetUp() override
     {
-        std::string pattern = ::testing::TempDir() + "marevane_run_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern + "/";
+        tempFolder.emplace("marevane_run_");
+        ASSERT_TRUE(tempFolder->Made());
+        folder = tempFolder->Dir();
     }
-    void TearDown() override
-    {
-        std::error_code error;
-        fs::remove_all(folder, error);
-    }
+    void TearDown() override { tempFolder.reset(); }
+    std::optional<RuvoTestFolder> tempFolder;
     std::string folder;
 };
 

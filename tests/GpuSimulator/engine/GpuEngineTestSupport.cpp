@@ -14,26 +14,12 @@
 
 namespace GpuEngineTest
 {
-TempFolder::TempFolder()
-{
-    std::string pattern = ::testing::TempDir() + "ruvo-gpu-engine-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-    {
-        ADD_FAILURE() << "cannot make " << pattern;
-    }
-    path = pattern + "/";
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
+TempFolder::TempFolder() : folder("ruvo-gpu-engine-") {}
 
 std::string TempFolder::Sub(const std::string& name) const
 {
-    std::filesystem::create_directories(path + name);
-    return path + name + "/";
+    std::filesystem::create_directories(folder.Path(name));
+    return folder.Path(name) + "/";
 }
 
 RuvoUtility::RuvoGridProps PropsOf(const GridSpec& shape)

@@ -8,6 +8,7 @@
 #include "RuvoGridProps.h"
 #include "RuvoSimulationOptions.h"
 #include "RuvoSimulatorI.h"
+#include "RuvoTestFolder.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -24,16 +25,13 @@ class TempFolder
 {
 public:
     TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
 
     // A subfolder, created, with its trailing separator.
     std::string Sub(const std::string& name) const;
-    const std::string& Path() const { return path; }
+    const std::string& Path() const { return folder.Dir(); }
 
 private:
-    std::string path;
+    RuvoTestFolder folder;
 };
 
 // A domain's grid: nodes at xMin + i * step, yMin + j * step (step in the
@@ -62,7 +60,8 @@ RuvoDomain MakeDomain(const std::string& folder, const GridSpec& shape, const Ce
                       const std::string& gaugeLines = "");
 
 // A water-level source on domain 0's grid.
-RuvoFaultInput MakeSource(const std::string& path, const GridSpec& shape, const CellFunction& eta, float time);
+RuvoFaultInput MakeSource(const std::string& path, const GridSpec& shape, const CellFunction& eta,
+                          float time);
 
 // The defaults with constant friction 0, no snapshots, gauges every step.
 RuvoSimulationOptions BaseOptions(float dt, unsigned steps);

@@ -2,6 +2,7 @@
 
 #include "RuvoMorvikDomain.h"
 #include "RuvoMorvikGrid.h"
+#include "RuvoTestFolder.h"
 
 #include <gtest/gtest.h>
 #include <netcdf.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,15 +25,11 @@ class OutputTempDir : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = ::testing::TempDir() + "morvik-output-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern + "/";
+        tempFolder.emplace("morvik-output-");
+        ASSERT_TRUE(tempFolder->Made());
+        folder = tempFolder->Dir();
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
+    void TearDown() override { tempFolder.reset(); }
 
     std::string Path(const std::string& name) const { return folder + name; }
     bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
@@ -47,13 +45,7 @@ protected:
         return names;
     }
 
-    static std::string ReadFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string ReadFile(const std::string& path) { return RuvoTestFolder::ReadFile(path); }
 
     static std::vector<std::string> Lines(const std::string& text)
     {
@@ -69,9 +61,10 @@ protected:
 
     void WriteText(const std::string& name, const std::string& text) const
     {
-        std::ofstream(Path(name), std::ios::binary) << text;
+        tempFolder->WriteFile(name, text);
     }
 
+    std::optional<RuvoTestFolder> tempFolder;
     std::string folder;
 };
 
