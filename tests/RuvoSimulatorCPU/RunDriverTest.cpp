@@ -3,44 +3,15 @@
 
 #include "EngineTestSupport.h"
 #include "RuvoProject.h"
+#include "RuvoRunDriverProcess.h"
 
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 namespace
 {
-struct DriverResult
+RuvoDriverResult RunDriver(const std::string& arguments)
 {
-    int status = -1;
-    std::string output;
-};
-
-DriverResult RunDriver(const std::string& arguments)
-{
-    DriverResult result;
-    const std::string command = std::string(RUVO_MAREVANE_RUN) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-    {
-        return result;
-    }
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-    {
-        result.output += buffer;
-    }
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string LastLine(const std::string& text)
-{
-    const std::size_t end = text.find_last_not_of('\n');
-    const std::size_t start = text.rfind('\n', end);
-    return text.substr(start == std::string::npos ? 0 : start + 1,
-                       end - (start == std::string::npos ? 0 : start + 1) + 1);
+    return RunDriverProcess(RUVO_MAREVANE_RUN, arguments);
 }
 
 std::string WriteProjectFile(TestProject& p)
@@ -55,7 +26,7 @@ TEST(RunDriver, RunsAProjectAndEndsWithItsSpeed)
     TestProject p;
     p.options.threads = 4;
     p.options.end = 0.5f;
-    const DriverResult r = RunDriver(WriteProjectFile(p) + " --engine cpu --threads 1");
+    const RuvoDriverResult r = RunDriver(WriteProjectFile(p) + " --engine cpu --threads 1");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("init result: 0 (OK)"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("steps: 32"), std::string::npos) << r.output;
@@ -66,7 +37,7 @@ TEST(RunDriver, ExitsWithTheCodeOfARefusedRun)
 {
     TestProject p;
     p.options.saveType = RuvoSaveFileType::NetCDF;
-    const DriverResult r = RunDriver(WriteProjectFile(p) + " --threads 1");
+    const RuvoDriverResult r = RunDriver(WriteProjectFile(p) + " --threads 1");
     EXPECT_EQ(r.status, 23) << r.output;
     EXPECT_NE(r.output.find("init result: 23"), std::string::npos) << r.output;
 }

@@ -2,12 +2,12 @@
 // engine, as a user runs it: from a project file, in its own process.
 #include "RuvoHeader.h"
 #include "RuvoProject.h"
+#include "RuvoRunDriverProcess.h"
 #include "RuvoTestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +15,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace
@@ -81,43 +80,9 @@ std::string WriteNestedProject(const std::string& folder)
     return path;
 }
 
-struct DriverResult
+RuvoDriverResult RunDriver(const std::string& arguments)
 {
-    int status = -1;
-    std::string output;
-};
-
-DriverResult RunDriver(const std::string& arguments)
-{
-    DriverResult result;
-    const std::string command = std::string(RUVO_MAREVANE_RUN) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-    {
-        return result;
-    }
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-    {
-        result.output += buffer;
-    }
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string LastLine(const std::string& text)
-{
-    std::istringstream lines(text);
-    std::string line, last;
-    while (std::getline(lines, line))
-    {
-        if (!line.empty())
-        {
-            last = line;
-        }
-    }
-    return last;
+    return RunDriverProcess(RUVO_MAREVANE_RUN, arguments);
 }
 
 struct EngineCase
@@ -143,7 +108,7 @@ protected:
 TEST_P(NestedRun, RunsToItsEndAndWritesIntoEachDomainsFolder)
 {
     const EngineCase& c = GetParam();
-    const DriverResult r = RunDriver(WriteNestedProject(folder) + " --engine " + c.engine);
+    const RuvoDriverResult r = RunDriver(WriteNestedProject(folder) + " --engine " + c.engine);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("init result: 0 (OK)"), std::string::npos) << r.output;
     EXPECT_EQ(LastLine(r.output).rfind("cell-updates/s: ", 0), 0u) << r.output;
