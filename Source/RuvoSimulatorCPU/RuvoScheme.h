@@ -37,13 +37,18 @@ template <bool Checked> struct View
     int nx;
     int ny;
 
-    int Index(int x, int y) const
+    // The nearest position inside the grid (a no-op for the interior view).
+    void ClampToGrid(int& x, int& y) const
     {
         if constexpr (Checked)
         {
             x = x < 0 ? 0 : (x >= nx ? nx - 1 : x);
             y = y < 0 ? 0 : (y >= ny ? ny - 1 : y);
         }
+    }
+    int Index(int x, int y) const
+    {
+        ClampToGrid(x, y);
         return y * nx + x;
     }
     float E(int x, int y) const { return eta[Index(x, y)]; }
@@ -102,9 +107,13 @@ inline float ZeroBelowFaceEps(float d)
 }
 
 // Total water depth on M's face of cell (x, y), at the mean of the old and new
-// water levels; 0 below the wet threshold.
+// water levels; 0 below the wet threshold. A face outside the grid is the
+// nearest face inside, as a stored face-depth grid would be read: on the low
+// edges that is the face between cells 0 and 1, not a face of cell 0 with
+// itself, so that a uniform flow across an edge sees no spurious advection.
 template <class V> inline float FaceDepthX(const V& v, int x, int y)
 {
+    v.ClampToGrid(x, y);
     const float h = HalfX(
         v, [](const V& w, int i, int j) { return w.H(i, j); }, x, y);
     const float en = HalfX(
@@ -117,6 +126,7 @@ template <class V> inline float FaceDepthX(const V& v, int x, int y)
 // The same on N's face.
 template <class V> inline float FaceDepthY(const V& v, int x, int y)
 {
+    v.ClampToGrid(x, y);
     const float h = HalfY(
         v, [](const V& w, int i, int j) { return w.H(i, j); }, x, y);
     const float en = HalfY(

@@ -180,6 +180,50 @@ TEST(Scheme, DryEdgeCellKeepsItsLevelAndAWetOneRadiates)
               1.0f + std::sqrt(101.0f * RuvoScheme::kG) * (1.0f / 1000.0f) * (0.0f - 1.0f));
 }
 
+// A uniform flow across an edge, over a depth that changes between the edge
+// cell and its inner neighbour, on flat water: the neighbour outside the grid
+// is the edge face itself (flux and face depth alike), so the upwind advection
+// cancels and the non-linear flux keeps its value on every edge.
+TEST(Scheme, UniformFlowAcrossAnEdgeFeelsNoAdvection)
+{
+    struct Case
+    {
+        const char* name;
+        bool alongX; // M through x faces, else N through y faces
+        float flux;  // the uniform flux, into the grid or out of it
+        int x;
+        int y;
+    };
+    const int size = 5;
+    const Case cases[] = {
+        {"left edge, inflow", true, 1.0f, 0, 2},
+        {"right edge, outflow", true, -1.0f, size - 1, 2},
+        {"bottom edge, inflow", false, 1.0f, 2, 0},
+        {"top edge, outflow", false, -1.0f, 2, size - 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int cells = size * size;
+        std::vector<float> flat(cells, 0.0f);
+        std::vector<float> uniform(cells, c.flux);
+        std::vector<float> h(cells, 30.0f);
+        for (int i = 0; i < size; ++i)
+        {
+            // The edge line is shallower than the rest.
+            h[c.alongX ? i * size + c.x : c.y * size + i] = 10.0f;
+        }
+        const std::vector<float>& m = c.alongX ? uniform : flat;
+        const std::vector<float>& n = c.alongX ? flat : uniform;
+        const RuvoScheme::View<true> v{flat.data(), m.data(), n.data(), flat.data(), h.data(), size, size};
+        const RuvoScheme::Constants k{1.0f, 0.1f, 40.0f, 0.0f, false, false};
+        const RuvoScheme::Row r{0.01f, 1.0f, 1.0f, 1.0f, 0.0};
+        const float result = c.alongX ? RuvoScheme::MomentumX(v, k, r, c.x, c.y, 0.0f)
+                                      : RuvoScheme::MomentumY(v, k, r, c.x, c.y, 0.0f);
+        EXPECT_EQ(result, c.flux);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The time-series input forces whole lines of the outermost domain.
 struct SerieCase
