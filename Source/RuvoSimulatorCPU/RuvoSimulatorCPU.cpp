@@ -38,6 +38,8 @@ void RuvoSimulatorCPU::WriterSink::Save(RuvoSnapshot snapshot)
     writer.Enqueue(
         [s = std::move(snapshot), target]() mutable
         {
+            // The header's range, here on the writer rather than in the step.
+            s.ComputeRange();
             RuvoUtility::SaveGridTask(s.props, std::move(s.values), s.baseName, s.saveType, target,
                                       s.outputType, s.domainIndex);
         });

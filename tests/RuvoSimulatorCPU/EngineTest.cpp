@@ -5,8 +5,10 @@
 #include "EngineTestSupport.h"
 #include "RuvoError.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -165,6 +167,36 @@ TEST(EngineStep, SourceFiresInTheStepWhoseIntervalHoldsItsTime)
     EXPECT_EQ(CentreAfter({3.0f}, 4), 1.0f) << "t0 of step 3";
     EXPECT_EQ(CentreAfter({30.0f}, 5, 1.0f), 0.0f) << "a source before the start never fires";
     EXPECT_EQ(CentreAfter({0.0f, 0.0f}, 1), 2.0f) << "two sources of one step add up";
+}
+
+// The files the engine writes carry the range of their own values, not the
+// bathymetry's (-10 to 100 m here).
+TEST(EngineStep, SnapshotFileHeaderHoldsTheRangeOfItsValues)
+{
+    TestProject p;
+    p.options.fileInterval = 1.0f;
+    p.options.outputFlux = true;
+    p.options.fluxInterval = 1.0f;
+    DirectEngine engine(&p.domains, &p.faults);
+    engine.SetRunOptions(p.options);
+    ASSERT_EQ(engine.Initialize(nullptr), OK);
+    unsigned stride = 0;
+    for (unsigned k = 0; k < 3; ++k)
+    {
+        engine.Step(k, &stride);
+    }
+    engine.Finish();
+    for (const char* name : {"t000002_bin.grd", "mt000002_bin.grd"})
+    {
+        SCOPED_TRACE(name);
+        std::vector<float> values;
+        RuvoUtility::RuvoGridProps props;
+        ASSERT_EQ(RuvoUtility::ReadGrid(values, props, p.folder + name), OK);
+        ASSERT_FALSE(values.empty());
+        EXPECT_EQ(props.zMin, *std::min_element(values.begin(), values.end()));
+        EXPECT_EQ(props.zMax, *std::max_element(values.begin(), values.end()));
+        EXPECT_LT(props.zMin, props.zMax) << "the wave has moved";
+    }
 }
 
 TEST(EngineStep, SeriesFileThatCannotBeReadRefusesTheRun)
