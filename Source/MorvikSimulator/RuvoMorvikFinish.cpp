@@ -29,19 +29,8 @@ struct Range
 
 std::string RouseHeader(const RuvoMorvikDomain& d, const Range& range)
 {
-    std::string s = "DSAA\n" + std::to_string(d.nx) + "   " + std::to_string(d.ny) + "\n";
-    AppendFixed(s, d.xMin, 6);
-    s += "   ";
-    AppendFixed(s, d.xMax, 6);
-    s += "\n";
-    AppendFixed(s, d.yMin, 6);
-    s += "   ";
-    AppendFixed(s, d.yMax, 6);
-    s += "\n";
-    AppendFixed(s, range.lo, 4);
-    s += "  ";
-    AppendFixed(s, range.hi, 4);
-    s += "\n";
+    std::string s;
+    AppendSurferTextHeader(s, d.nx, d.ny, d.xMin, d.xMax, d.yMin, d.yMax, range.lo, range.hi, 6, 4);
     return s;
 }
 

@@ -16,6 +16,24 @@ void AppendFixed(std::string& out, double v, int decimals)
     out.append(buf, r.ptr);
 }
 
+void AppendSurferTextHeader(std::string& out, int nx, int ny, double xMin, double xMax, double yMin,
+                            double yMax, double zMin, double zMax, int boundsDecimals, int rangeDecimals)
+{
+    out += "DSAA\n" + std::to_string(nx) + "   " + std::to_string(ny) + "\n";
+    AppendFixed(out, xMin, boundsDecimals);
+    out += "   ";
+    AppendFixed(out, xMax, boundsDecimals);
+    out += "\n";
+    AppendFixed(out, yMin, boundsDecimals);
+    out += "   ";
+    AppendFixed(out, yMax, boundsDecimals);
+    out += "\n";
+    AppendFixed(out, zMin, rangeDecimals);
+    out += "  ";
+    AppendFixed(out, zMax, rangeDecimals);
+    out += "\n";
+}
+
 void AppendFixedWidth(std::string& out, double v, int decimals, int width)
 {
     char buf[512];

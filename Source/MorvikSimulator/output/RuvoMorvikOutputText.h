@@ -15,6 +15,11 @@ void AppendFixed(std::string& out, double v, int decimals);
 // written whole.
 void AppendFixedWidth(std::string& out, double v, int decimals, int width);
 
+// The five header lines of a Surfer text grid ("DSAA", the counts, the x and
+// y bounds, the value range), bounds and range each with their decimals.
+void AppendSurferTextHeader(std::string& out, int nx, int ny, double xMin, double xMax, double yMin,
+                            double yMax, double zMin, double zMax, int boundsDecimals, int rangeDecimals);
+
 // `text` right-aligned in a field of `width` characters.
 void AppendRightAligned(std::string& out, std::string_view text, int width);
 

@@ -233,20 +233,7 @@ std::string SurferText(const RuvoMorvikDomain& d, SnapshotValues& s, int width)
     FindRange(s);
     std::string out;
     out.reserve(128 + s.values.size() * static_cast<std::size_t>(width + 1));
-    out += "DSAA\n";
-    out += std::to_string(d.nx) + "   " + std::to_string(d.ny) + "\n";
-    AppendFixed(out, d.xMin, 7);
-    out += "   ";
-    AppendFixed(out, d.xMax, 7);
-    out += "\n";
-    AppendFixed(out, d.yMin, 7);
-    out += "   ";
-    AppendFixed(out, d.yMax, 7);
-    out += "\n";
-    AppendFixed(out, s.minimum, 7);
-    out += "  ";
-    AppendFixed(out, s.maximum, 7);
-    out += "\n";
+    AppendSurferTextHeader(out, d.nx, d.ny, d.xMin, d.xMax, d.yMin, d.yMax, s.minimum, s.maximum, 7, 7);
     std::size_t k = 0;
     for (int j = 1; j <= d.ny; ++j)
     {
