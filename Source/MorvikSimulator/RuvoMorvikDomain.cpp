@@ -19,46 +19,59 @@ int RuvoMorvikDomain::BuildFrom(const RuvoDomain& domain)
     return OK;
 }
 
+std::vector<RuvoMorvikGrid*> RuvoMorvikDomain::FieldGrids()
+{
+    return {&curMaxDepth,
+            &curMaxTime,
+            &disFluxMax,
+            &nMax,
+            &mMax,
+            &depth,
+            &fluxM[0],
+            &fluxM[1],
+            &fluxN[0],
+            &fluxN[1],
+            &depthM,
+            &sediment,
+            &depthN,
+            &rouse,
+            &totalDepth[0],
+            &totalDepth[1],
+            &friction,
+            &faceDepthM,
+            &faceDepthN,
+            &curMaxAngle,
+            &curMax,
+            &flowDepthMax,
+            &froudeMax,
+            &froude2Max,
+            &dragMax,
+            &disFluxAngle,
+            &froude2U,
+            &froude2V,
+            &momentumFluxMax,
+            &curAtFroude2Max,
+            &depthAtFroude2Max,
+            &timeAtFroude2Max,
+            &eta[0],
+            &eta[1],
+            &etaMax,
+            &etaMin,
+            &maxWaveTime,
+            &firstWaveTime};
+}
+
+std::vector<RuvoMorvikGrid*> RuvoMorvikDomain::SphericalGrids()
+{
+    return {&dtOverDx, &gDtOverDx, &gDtOverDy};
+}
+
 int RuvoMorvikDomain::AllocateGrids(int threads)
 {
-    bool ok = RuvoMorvikGrid::AllocateAll({&curMaxDepth,
-                                           &curMaxTime,
-                                           &disFluxMax,
-                                           &nMax,
-                                           &mMax,
-                                           &depth,
-                                           &fluxM[0],
-                                           &fluxM[1],
-                                           &fluxN[0],
-                                           &fluxN[1],
-                                           &depthM,
-                                           &sediment,
-                                           &depthN,
-                                           &rouse,
-                                           &totalDepth[0],
-                                           &totalDepth[1],
-                                           &friction,
-                                           &faceDepthM,
-                                           &faceDepthN,
-                                           &curMaxAngle,
-                                           &curMax,
-                                           &flowDepthMax,
-                                           &froudeMax,
-                                           &froude2Max,
-                                           &dragMax,
-                                           &disFluxAngle,
-                                           &froude2U,
-                                           &froude2V,
-                                           &momentumFluxMax,
-                                           &curAtFroude2Max,
-                                           &depthAtFroude2Max,
-                                           &timeAtFroude2Max},
-                                          nx, ny, threads);
-    ok = ok && RuvoMorvikGrid::AllocateAll({&eta[0], &eta[1], &etaMax, &etaMin, &maxWaveTime, &firstWaveTime},
-                                           nx, ny, threads);
+    bool ok = RuvoMorvikGrid::AllocateAll(FieldGrids(), nx, ny, threads);
     if (ok && IsSpherical())
     {
-        ok = RuvoMorvikGrid::AllocateAll({&dtOverDx, &gDtOverDx, &gDtOverDy}, nx, ny, threads);
+        ok = RuvoMorvikGrid::AllocateAll(SphericalGrids(), nx, ny, threads);
     }
     if (!ok)
     {
@@ -102,49 +115,12 @@ void RuvoMorvikDomain::FillDerivedGrids(float frictionConstant)
 
 void RuvoMorvikDomain::ReleaseGrids()
 {
-    for (RuvoMorvikGrid* grid : {&curMaxDepth,
-                                 &curMaxTime,
-                                 &disFluxMax,
-                                 &nMax,
-                                 &mMax,
-                                 &depth,
-                                 &fluxM[0],
-                                 &fluxM[1],
-                                 &fluxN[0],
-                                 &fluxN[1],
-                                 &depthM,
-                                 &sediment,
-                                 &depthN,
-                                 &rouse,
-                                 &totalDepth[0],
-                                 &totalDepth[1],
-                                 &friction,
-                                 &faceDepthM,
-                                 &faceDepthN,
-                                 &dtOverDx,
-                                 &gDtOverDx,
-                                 &gDtOverDy,
-                                 &eta[0],
-                                 &eta[1],
-                                 &etaMax,
-                                 &etaMin,
-                                 &maxWaveTime,
-                                 &firstWaveTime,
-                                 &curMaxAngle,
-                                 &curMax,
-                                 &flowDepthMax,
-                                 &froudeMax,
-                                 &froude2Max,
-                                 &dragMax,
-                                 &disFluxAngle,
-                                 &froude2U,
-                                 &froude2V,
-                                 &momentumFluxMax,
-                                 &curAtFroude2Max,
-                                 &depthAtFroude2Max,
-                                 &timeAtFroude2Max})
+    for (const std::vector<RuvoMorvikGrid*>& grids : {FieldGrids(), SphericalGrids()})
     {
-        grid->Release();
+        for (RuvoMorvikGrid* grid : grids)
+        {
+            grid->Release();
+        }
     }
     latCos = {};
     coriolisM = {};

@@ -79,4 +79,9 @@ struct RuvoMorvikDomain
 
     // Frees every grid and array; the strings and sizes stay.
     void ReleaseGrids();
+
+private:
+    // The grids of every equation form, and those of the spherical forms only.
+    std::vector<RuvoMorvikGrid*> FieldGrids();
+    std::vector<RuvoMorvikGrid*> SphericalGrids();
 };

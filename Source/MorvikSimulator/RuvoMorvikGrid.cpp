@@ -22,7 +22,7 @@ void RuvoMorvikGrid::Release()
     ny = 0;
 }
 
-bool RuvoMorvikGrid::AllocateAll(std::initializer_list<RuvoMorvikGrid*> grids, int nx, int ny, int threads)
+bool RuvoMorvikGrid::AllocateAll(const std::vector<RuvoMorvikGrid*>& grids, int nx, int ny, int threads)
 {
     const int columnCount = nx + kMargin;
     const std::size_t rowCount = static_cast<std::size_t>(ny) + kMargin;

@@ -44,7 +44,7 @@ public:
     // Allocates all grids of a list at one size, zero-filled, the columns in
     // one parallel loop (each thread first touches the columns it will later
     // update). False when memory ran out; the grids are then released.
-    [[nodiscard]] static bool AllocateAll(std::initializer_list<RuvoMorvikGrid*> grids, int nx, int ny,
+    [[nodiscard]] static bool AllocateAll(const std::vector<RuvoMorvikGrid*>& grids, int nx, int ny,
                                           int threads);
 
 private:
