@@ -1,0 +1,8 @@
+#include "RuvoRendererExports.h"
+
+#include "RuvoRenderer.h"
+
+RuvoRendererI* CreateRenderer()
+{
+    return new RuvoRenderer();
+}
