@@ -1,0 +1,8 @@
+#include "FixDialogSize.h"
+
+#include <QDialog>
+
+void FixDialogSize(QDialog& dialog)
+{
+    dialog.setFixedSize(dialog.size());
+}
