@@ -1,0 +1,23 @@
+#pragma once
+
+#include "RuvoRenderError.h"
+#include "RuvoRenderOptions.h"
+#include "RuvoRendererI.h"
+
+#include <QMetaType>
+
+#include <string>
+
+// The view's own types travel in signals; queued connections and signal spies
+// need them known to Qt's meta-type system.
+Q_DECLARE_METATYPE(RuvoCamera)
+Q_DECLARE_METATYPE(RuvoRenderOptions::RuvoOutputTypes)
+Q_DECLARE_METATYPE(RuvoRenderMode)
+Q_DECLARE_METATYPE(RuvoRenderError)
+Q_DECLARE_METATYPE(std::string)
+
+namespace RuvoUtility
+{
+// Registers the types above for queued connections; safe to call more than once.
+void RegisterViewMetaTypes();
+} // namespace RuvoUtility
