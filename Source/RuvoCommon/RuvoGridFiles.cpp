@@ -5,6 +5,7 @@
 #include "RuvoPaths.h"
 #include "RuvoStopwatch.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -161,6 +162,12 @@ public:
         return pos_ > start;
     }
 
+    bool Peek(std::string_view& token) const
+    {
+        MemoryTokens ahead = *this;
+        return ahead.Next(token);
+    }
+
     std::uint64_t Remaining() const { return text_.size() - pos_; }
 
 private:
@@ -240,24 +247,150 @@ template <typename Tokens> int ParseGRDTextHeader(Tokens& tokens, RuvoGridProps&
     return OK;
 }
 
-// The six keyword lines of an ESRI grid; the keywords are not compared.
-template <typename Tokens> int ParseASCHeader(Tokens& tokens, RuvoGridProps& p)
+// ---------------------------------------------------------------------------
+// ESRI ASCII grid header: keyword and value lines, keywords in any case, as
+// GIS tools write them. The lower-left reference is either the outer corner
+// of the lower-left cell ("xllcorner") or its centre ("xllcenter"); grids in
+// memory are referenced by their nodes, so a corner moves half a cell in.
+
+struct AscHeader
 {
-    std::string_view keyword, noData;
-    float cellSize = 0.0f;
-    if (!tokens.Next(keyword) || !ReadNumber(tokens, p.nx) || !tokens.Next(keyword) ||
-        !ReadNumber(tokens, p.ny) || !tokens.Next(keyword) || !ReadNumber(tokens, p.xMin) ||
-        !tokens.Next(keyword) || !ReadNumber(tokens, p.yMin) || !tokens.Next(keyword) ||
-        !ReadNumber(tokens, cellSize) || !tokens.Next(keyword) || !tokens.Next(noData))
+    bool has[10] = {};
+    std::uint32_t ncols = 0, nrows = 0;
+    double x = 0.0, y = 0.0, cellSize = 0.0, dx = 0.0, dy = 0.0;
+    bool xIsCorner = false, yIsCorner = false;
+};
+
+enum AscKey
+{
+    kNcols,
+    kNrows,
+    kXllCorner,
+    kXllCenter,
+    kYllCorner,
+    kYllCenter,
+    kCellSize,
+    kDx,
+    kDy,
+    kNoData,
+    kNotAKey,
+};
+
+bool SameWordIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+    {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+AscKey FindAscKey(std::string_view word)
+{
+    static constexpr std::string_view names[] = {"ncols",     "nrows",       "xllcorner", "xllcenter",
+                                                 "yllcorner", "yllcenter",   "cellsize",  "dx",
+                                                 "dy",        "nodata_value"};
+    for (int k = 0; k < kNotAKey; ++k)
+    {
+        if (SameWordIgnoringCase(word, names[k]))
+        {
+            return static_cast<AscKey>(k);
+        }
+    }
+    return kNotAKey;
+}
+
+constexpr bool StartsWithLetter(std::string_view t)
+{
+    return !t.empty() && ((t[0] >= 'a' && t[0] <= 'z') || (t[0] >= 'A' && t[0] <= 'Z'));
+}
+
+bool ReadAscValue(AscKey key, std::string_view value, AscHeader& h)
+{
+    switch (key)
+    {
+    case kNcols:
+        return ParseNumber(value, h.ncols);
+    case kNrows:
+        return ParseNumber(value, h.nrows);
+    case kXllCorner:
+    case kXllCenter:
+        h.xIsCorner = key == kXllCorner;
+        return ParseNumber(value, h.x);
+    case kYllCorner:
+    case kYllCenter:
+        h.yIsCorner = key == kYllCorner;
+        return ParseNumber(value, h.y);
+    case kCellSize:
+        return ParseNumber(value, h.cellSize);
+    case kDx:
+        return ParseNumber(value, h.dx);
+    case kDy:
+        return ParseNumber(value, h.dy);
+    default:
+        return true; // the no-data value is not used: every value is kept as read
+    }
+}
+
+bool PositiveFinite(double v)
+{
+    return std::isfinite(v) && v > 0.0;
+}
+
+// Exactly one reference per axis, and either one cell size or a dx, dy pair.
+bool AscHeaderComplete(AscHeader& h)
+{
+    const bool* has = h.has;
+    if (!has[kNcols] || !has[kNrows] || has[kXllCorner] == has[kXllCenter] ||
+        has[kYllCorner] == has[kYllCenter])
+    {
+        return false;
+    }
+    if (has[kCellSize])
+    {
+        h.dx = h.dy = h.cellSize;
+        return !has[kDx] && !has[kDy] && PositiveFinite(h.cellSize);
+    }
+    return has[kDx] && has[kDy] && PositiveFinite(h.dx) && PositiveFinite(h.dy);
+}
+
+// Keyword lines up to the first value.
+int ParseASCHeader(MemoryTokens& tokens, RuvoGridProps& p)
+{
+    AscHeader h;
+    std::string_view word, value;
+    while (tokens.Peek(word) && StartsWithLetter(word))
+    {
+        tokens.Next(word);
+        const AscKey key = FindAscKey(word);
+        if (key == kNotAKey || h.has[key] || !tokens.Next(value) || !ReadAscValue(key, value, h))
+        {
+            return Corrupted_Grid;
+        }
+        h.has[key] = true;
+    }
+    if (!AscHeaderComplete(h))
     {
         return Corrupted_Grid;
     }
+    p.nx = h.ncols;
+    p.ny = h.nrows;
     if (!TextSizeAcceptable(p, tokens.Remaining()))
     {
         return Corrupted_Grid;
     }
-    p.xMax = p.xMin + (p.nx - 1) * cellSize;
-    p.yMax = p.yMin + (p.ny - 1) * cellSize;
+    p.xMin = h.xIsCorner ? h.x + h.dx / 2 : h.x;
+    p.yMin = h.yIsCorner ? h.y + h.dy / 2 : h.y;
+    p.xMax = p.xMin + (p.nx - 1) * h.dx;
+    p.yMax = p.yMin + (p.ny - 1) * h.dy;
     SetSteps(p);
     return OK;
 }
@@ -282,6 +415,17 @@ int ParseValues(MemoryTokens& tokens, std::uint32_t n, std::vector<float>& out)
         }
     }
     return OK;
+}
+
+// Turns rows north first into rows from yMin up, and back.
+void ReverseRows(std::vector<float>& values, std::uint32_t nx, std::uint32_t ny)
+{
+    for (std::uint32_t low = 0, high = ny - 1; low < high; ++low, --high)
+    {
+        std::swap_ranges(values.begin() + std::ptrdiff_t(low) * nx,
+                         values.begin() + std::ptrdiff_t(low + 1) * nx,
+                         values.begin() + std::ptrdiff_t(high) * nx);
+    }
 }
 
 // The whole file in one transfer.
@@ -450,10 +594,11 @@ void AppendFixed7(std::string& out, float v)
     out.append(p, buf + sizeof buf);
 }
 
-void AppendGeneral6(std::string& out, double v)
+// The shortest text that reads back as the same number.
+template <typename T> void AppendShortest(std::string& out, T v)
 {
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, r.ptr);
 }
 
@@ -551,32 +696,63 @@ std::string GRDText(const float* data, const RuvoGridProps& p)
     return out;
 }
 
+double NodeSpacing(double low, double high, std::uint32_t n)
+{
+    return n > 1 ? (high - low) / (n - 1) : 0.0;
+}
+
+// A single node has no spacing: it takes the other axis's (or 1), so that
+// the cell size stays a positive number.
+void AppendAscCellSize(std::string& out, const RuvoGridProps& p)
+{
+    const double x = NodeSpacing(p.xMin, p.xMax, p.nx);
+    const double y = NodeSpacing(p.yMin, p.yMax, p.ny);
+    const double sx = x != 0.0 ? x : (y != 0.0 ? y : 1.0);
+    const double sy = y != 0.0 ? y : sx;
+    // Square cells whose spacings differ only by rounding keep the one
+    // keyword every reader of the format knows.
+    if (std::fabs(sx - sy) <= 1e-12 * std::fabs(sx))
+    {
+        out += "cellsize ";
+        AppendShortest(out, sx);
+        return;
+    }
+    out += "dx ";
+    AppendShortest(out, sx);
+    out += "\ndy ";
+    AppendShortest(out, sy);
+}
+
+// Rows north first and the lower-left node as "xllcenter"/"yllcenter", as
+// GIS tools expect; every number in its shortest exact form.
 std::string ASCText(const float* data, const RuvoGridProps& p)
 {
     const std::uint64_t n = static_cast<std::uint64_t>(p.nx) * p.ny;
     std::string out;
-    out.reserve(128 + n * 13);
+    out.reserve(160 + n * 13);
     out += "ncols ";
     AppendUnsigned(out, p.nx);
     out += "\nnrows ";
     AppendUnsigned(out, p.ny);
-    out += "\nxllcorner ";
-    AppendGeneral6(out, p.xMin);
-    out += "\nyllcorner ";
-    AppendGeneral6(out, p.yMin);
-    out += "\ncellsize ";
-    AppendGeneral6(out, (p.xMax - p.xMin) / (p.nx - 1));
+    out += "\nxllcenter ";
+    AppendShortest(out, p.xMin);
+    out += "\nyllcenter ";
+    AppendShortest(out, p.yMin);
+    out += '\n';
+    AppendAscCellSize(out, p);
     out += "\nNODATA_value -9999\n";
-    std::uint32_t column = 0;
-    for (std::uint64_t i = 0; i < n; ++i)
+    for (std::uint32_t row = p.ny; row-- > 0;)
     {
-        AppendGeneral6(out, data[i]);
-        out += ' ';
-        if (++column == p.nx)
+        const float* values = data + static_cast<std::uint64_t>(row) * p.nx;
+        for (std::uint32_t i = 0; i < p.nx; ++i)
         {
-            out += '\n';
-            column = 0;
+            if (i != 0)
+            {
+                out += ' ';
+            }
+            AppendShortest(out, values[i]);
         }
+        out += '\n';
     }
     return out;
 }
@@ -676,6 +852,7 @@ int ReadASC(std::vector<float>& data, RuvoGridProps& props, const std::string& p
     {
         return code;
     }
+    ReverseRows(values, p.nx, p.ny); // the file holds the northern row first
     p.zMax = std::numeric_limits<float>::lowest();
     p.zMin = std::numeric_limits<float>::max();
     for (const float v : values)
