@@ -7,10 +7,11 @@
 #include <vector>
 
 // Readers and writers of the grid formats: Surfer text "DSAA", Surfer 6 binary
-// "DSBB", ESRI ASCII (rows from yMin up) and the NetCDF input grid. Every
-// function returns a RuvoError code. Grid files are outside input: sizes are
-// checked against the file before anything is allocated (code 24 for a
-// truncated or malformed file, 17 when memory runs out).
+// "DSBB", ESRI ASCII (rows from the north, as GIS tools write them) and the
+// NetCDF input grid. Every function returns a RuvoError code. Grid files are
+// outside input: sizes are checked against the file before anything is
+// allocated (code 24 for a truncated or malformed file, 17 when memory runs
+// out).
 namespace RuvoUtility
 {
 [[nodiscard]] int ReadGrid(std::vector<float>& data, RuvoGridProps& props, const std::string& path);
