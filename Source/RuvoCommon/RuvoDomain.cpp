@@ -2,6 +2,7 @@
 
 #include "RuvoError.h"
 #include "RuvoGridFiles.h"
+#include "RuvoInputFault.h"
 #include "RuvoPaths.h"
 #include "RuvoPhysics.h"
 
@@ -52,11 +53,13 @@ void RuvoDomain::SplitBathyPath()
 
 void RuvoDomain::LoadBathymetry()
 {
+    // The domain reports a fault itself, with the reader's reason.
+    const RuvoUtility::RuvoInputScope scope(bathyPath);
     const int code = RuvoUtility::ReadGridHeader(gridProps, bathyPath);
     if (code != OK)
     {
         std::fprintf(stderr, "Error Reading File %s, Error: %s\n", bathyPath.c_str(),
-                     RuvoUtility::GetErrorMessage(code));
+                     scope.Reason(code).c_str());
     }
 
     using RuvoPhysics::kDegToRad;

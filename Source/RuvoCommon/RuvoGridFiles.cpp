@@ -2,6 +2,7 @@
 
 #include "RuvoError.h"
 #include "RuvoGridLimits.h"
+#include "RuvoInputFault.h"
 #include "RuvoPaths.h"
 #include "RuvoStopwatch.h"
 
@@ -222,7 +223,19 @@ bool TextCanHold(std::uint64_t remaining, std::uint32_t n)
 bool TextSizeAcceptable(const RuvoGridProps& p, std::uint64_t remaining)
 {
     const std::uint32_t n = GridValueCount(p.nx, p.ny);
-    return n != 0 && TextCanHold(remaining, n);
+    if (n == 0)
+    {
+        NoteInputFault("a grid of %u x %u values cannot be read (at least one, at most 2^32 - 1 values)",
+                       p.nx, p.ny);
+        return false;
+    }
+    if (!TextCanHold(remaining, n))
+    {
+        NoteInputFault("the header declares %u x %u values, more than the %llu bytes after it can hold", p.nx,
+                       p.ny, static_cast<unsigned long long>(remaining));
+        return false;
+    }
+    return true;
 }
 
 // The header of a Surfer text grid, from its tag to its value range.
@@ -231,12 +244,15 @@ template <typename Tokens> int ParseGRDTextHeader(Tokens& tokens, RuvoGridProps&
     std::string_view tag;
     if (!tokens.Next(tag) || tag != "DSAA")
     {
+        NoteInputFault("a Surfer text grid begins with the word DSAA");
         return GRD_Wrong_FourCC;
     }
     if (!ReadNumber(tokens, p.nx) || !ReadNumber(tokens, p.ny) || !ReadNumber(tokens, p.xMin) ||
         !ReadNumber(tokens, p.xMax) || !ReadNumber(tokens, p.yMin) || !ReadNumber(tokens, p.yMax) ||
         !ReadNumber(tokens, p.zMin) || !ReadNumber(tokens, p.zMax))
     {
+        NoteInputFault("the header after DSAA needs the column and row counts and the x, y and value ranges, "
+                       "eight numbers");
         return Corrupted_Grid;
     }
     if (!TextSizeAcceptable(p, tokens.Remaining()))
@@ -371,14 +387,27 @@ int ParseASCHeader(MemoryTokens& tokens, RuvoGridProps& p)
     {
         tokens.Next(word);
         const AscKey key = FindAscKey(word);
-        if (key == kNotAKey || h.has[key] || !tokens.Next(value) || !ReadAscValue(key, value, h))
+        if (key == kNotAKey || h.has[key])
         {
+            const std::string text(word);
+            NoteInputFault(key == kNotAKey ? "unknown header keyword '%s'"
+                                           : "header keyword '%s' appears twice",
+                           text.c_str());
+            return Corrupted_Grid;
+        }
+        if (!tokens.Next(value) || !ReadAscValue(key, value, h))
+        {
+            const std::string text(word);
+            NoteInputFault("header keyword '%s' has no valid value", text.c_str());
             return Corrupted_Grid;
         }
         h.has[key] = true;
     }
     if (!AscHeaderComplete(h))
     {
+        NoteInputFault(
+            "an ESRI grid header needs ncols, nrows, one of xllcorner and xllcenter, one of yllcorner "
+            "and yllcenter, and either cellsize or dx and dy, all positive sizes");
         return Corrupted_Grid;
     }
     p.nx = h.ncols;
@@ -407,10 +436,17 @@ int ParseValues(MemoryTokens& tokens, std::uint32_t n, std::vector<float>& out)
         return Out_Of_Memory;
     }
     std::string_view token;
-    for (float& v : out)
+    for (std::uint32_t i = 0; i < n; ++i)
     {
-        if (!tokens.Next(token) || !ParseNumber(token, v))
+        if (!tokens.Next(token))
         {
+            NoteInputFault("the file ends after %u of its %u values", i, n);
+            return Corrupted_Grid;
+        }
+        if (!ParseNumber(token, out[i]))
+        {
+            const std::string text(token.substr(0, 40));
+            NoteInputFault("value %u of %u, '%s', is not a finite number", i + 1, n, text.c_str());
             return Corrupted_Grid;
         }
     }
@@ -505,10 +541,12 @@ int ReadBinaryHeader(std::FILE* f, RuvoGridProps& props)
     const std::size_t got = std::fread(h, 1, sizeof h, f);
     if (got < 4 || std::memcmp(h, "DSBB", 4) != 0)
     {
+        NoteInputFault("a Surfer binary grid begins with DSBB");
         return GRD_Wrong_FourCC;
     }
     if (got < sizeof h)
     {
+        NoteInputFault("the file ends inside the 56-byte header");
         return Corrupted_Grid;
     }
     RuvoGridProps p;
@@ -523,6 +561,8 @@ int ReadBinaryHeader(std::FILE* f, RuvoGridProps& props)
     const std::uint64_t n = GridValueCount(p.nx, p.ny);
     if (n == 0 || static_cast<std::uint64_t>(size) < kBinaryHeaderBytes + 4 * n)
     {
+        NoteInputFault("the header declares %u x %u values, the file holds %lld bytes of them", p.nx, p.ny,
+                       size - static_cast<long long>(kBinaryHeaderBytes));
         return Corrupted_Grid;
     }
     SetSteps(p);
@@ -761,13 +801,13 @@ std::string ASCText(const float* data, const RuvoGridProps& p)
 // ---------------------------------------------------------------------------
 // Readers.
 
-int ReadGRDTextHeader(RuvoGridProps& props, const std::string& path)
+static int ReadGRDTextHeaderUnreported(RuvoGridProps& props, const std::string& path)
 {
     return ReadTextHeader(props, path,
                           [](StreamTokens& t, RuvoGridProps& p) { return ParseGRDTextHeader(t, p); });
 }
 
-int ReadGRDBinaryHeader(RuvoGridProps& props, const std::string& path)
+static int ReadGRDBinaryHeaderUnreported(RuvoGridProps& props, const std::string& path)
 {
     const FilePtr f = OpenFile(path, "rb");
     if (!f)
@@ -777,7 +817,7 @@ int ReadGRDBinaryHeader(RuvoGridProps& props, const std::string& path)
     return ReadBinaryHeader(f.get(), props);
 }
 
-int ReadGRDText(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
+static int ReadGRDTextUnreported(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
 {
     std::string text;
     int code = ReadWholeFile(path, text);
@@ -801,7 +841,7 @@ int ReadGRDText(std::vector<float>& data, RuvoGridProps& props, const std::strin
     return code;
 }
 
-int ReadGRDBinary(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
+static int ReadGRDBinaryUnreported(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
 {
     const FilePtr f = OpenFile(path, "rb");
     if (!f)
@@ -832,7 +872,7 @@ int ReadGRDBinary(std::vector<float>& data, RuvoGridProps& props, const std::str
     return OK;
 }
 
-int ReadASC(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
+static int ReadASCUnreported(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
 {
     std::string text;
     int code = ReadWholeFile(path, text);
@@ -897,7 +937,7 @@ int PeekGRDForm(const std::string& path, GRDForm& form)
 }
 } // namespace
 
-int ReadGrid(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
+static int ReadGridUnreported(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
 {
     RuvoStopwatch watch;
     int code = Unrecognized_File;
@@ -913,6 +953,7 @@ int ReadGrid(std::vector<float>& data, RuvoGridProps& props, const std::string& 
         }
         if (form == GRDForm::Other)
         {
+            NoteInputFault("a .grd file begins with DSAA (Surfer text) or DSBB (Surfer binary)");
             return GRD_Wrong_FourCC;
         }
         code = form == GRDForm::Binary ? ReadGRDBinary(data, props, path) : ReadGRDText(data, props, path);
@@ -934,7 +975,7 @@ int ReadGrid(std::vector<float>& data, RuvoGridProps& props, const std::string& 
     return code;
 }
 
-int ReadGridHeader(RuvoGridProps& props, const std::string& path)
+static int ReadGridHeaderUnreported(RuvoGridProps& props, const std::string& path)
 {
     switch (GetFileType(path))
     {
@@ -948,6 +989,7 @@ int ReadGridHeader(RuvoGridProps& props, const std::string& path)
         }
         if (form == GRDForm::Other)
         {
+            NoteInputFault("a .grd file begins with DSAA (Surfer text) or DSBB (Surfer binary)");
             return GRD_Wrong_FourCC;
         }
         return form == GRDForm::Binary ? ReadGRDBinaryHeader(props, path) : ReadGRDTextHeader(props, path);
@@ -1048,6 +1090,51 @@ int WriteGrid(const float* data, const RuvoGridProps& props, const std::string& 
     }
     std::printf("%s MM(%f, %f)\n", basePath.c_str(), props.zMax, props.zMin);
     return code;
+}
+
+// ---------------------------------------------------------------------------
+// Public readers: each reports a refused file once, with its reason.
+
+int ReadGRDTextHeader(RuvoGridProps& props, const std::string& path)
+{
+    RuvoInputScope scope(path);
+    return scope.Finish(ReadGRDTextHeaderUnreported(props, path));
+}
+
+int ReadGRDBinaryHeader(RuvoGridProps& props, const std::string& path)
+{
+    RuvoInputScope scope(path);
+    return scope.Finish(ReadGRDBinaryHeaderUnreported(props, path));
+}
+
+int ReadGRDText(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
+{
+    RuvoInputScope scope(path);
+    return scope.Finish(ReadGRDTextUnreported(data, props, path));
+}
+
+int ReadGRDBinary(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
+{
+    RuvoInputScope scope(path);
+    return scope.Finish(ReadGRDBinaryUnreported(data, props, path));
+}
+
+int ReadASC(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
+{
+    RuvoInputScope scope(path);
+    return scope.Finish(ReadASCUnreported(data, props, path));
+}
+
+int ReadGrid(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
+{
+    RuvoInputScope scope(path);
+    return scope.Finish(ReadGridUnreported(data, props, path));
+}
+
+int ReadGridHeader(RuvoGridProps& props, const std::string& path)
+{
+    RuvoInputScope scope(path);
+    return scope.Finish(ReadGridHeaderUnreported(props, path));
 }
 
 std::string MakeOutputName(unsigned number, const std::string& prefix, const char* code)

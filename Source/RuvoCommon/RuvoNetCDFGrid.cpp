@@ -1,6 +1,7 @@
 #include "RuvoError.h"
 #include "RuvoGridFiles.h"
 #include "RuvoGridLimits.h"
+#include "RuvoInputFault.h"
 #include "RuvoNetCDFHeader.h"
 #include "RuvoPaths.h"
 
@@ -146,9 +147,33 @@ int FindRoles(int nc, const std::vector<int>& vars, Roles& roles)
     }
     if (roles.latitude < 0 || roles.longitude < 0)
     {
+        NoteInputFault("no variable is marked as the %s coordinate (attribute standard_name or long_name "
+                       "\"%s\", or axis \"%s\")",
+                       roles.latitude < 0 ? "latitude" : "longitude",
+                       roles.latitude < 0 ? "latitude" : "longitude", roles.latitude < 0 ? "Y" : "X");
         return NCDF_Not_CF_Compliant;
     }
-    return roles.data < 0 ? NCDF_No_Float_2D : OK;
+    if (roles.data < 0)
+    {
+        NoteInputFault("no variable is a two-dimensional 32-bit float grid (type float, dimensions y and x)");
+        return NCDF_No_Float_2D;
+    }
+    return OK;
+}
+
+// The names of the variables, for a message: "lat, lon, z, crs".
+std::string VariableNames(int nc, const std::vector<int>& vars)
+{
+    std::string names;
+    for (const int var : vars)
+    {
+        char name[NC_MAX_NAME + 1] = {};
+        if (nc_inq_varname(nc, var, name) == NC_NOERR)
+        {
+            names += (names.empty() ? "" : ", ") + std::string(name);
+        }
+    }
+    return names;
 }
 
 // One coordinate value at index i of the first dimension (any further
@@ -187,7 +212,9 @@ bool FileCanHold(int nc, const std::string& osPath, std::uint64_t count)
 }
 } // namespace
 
-int ReadNetCDF(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
+namespace
+{
+int ReadNetCDFUnreported(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
 {
     const std::string osPath = OsPath(path);
     NcFile file;
@@ -220,6 +247,10 @@ int ReadNetCDF(std::vector<float>& data, RuvoGridProps& props, const std::string
     }
     if (nvars != 3)
     {
+        NoteInputFault(
+            "the file has %d variables (%s); a grid has exactly three: a two-dimensional float grid "
+            "and its latitude and longitude coordinates",
+            nvars, VariableNames(nc, vars).c_str());
         return NCDF_Variable_Count;
     }
 
@@ -239,16 +270,27 @@ int ReadNetCDF(std::vector<float>& data, RuvoGridProps& props, const std::string
         return NCDF_Internal_Error;
     }
     const std::uint32_t n = GridValueCount(nx, ny);
-    if (n == 0 || !FileCanHold(nc, osPath, n))
+    if (n == 0)
     {
+        NoteInputFault("the grid has %zu x %zu values (at least one, at most 2^32 - 1)", ny, nx);
+        return Corrupted_Grid;
+    }
+    if (!FileCanHold(nc, osPath, n))
+    {
+        NoteInputFault("the grid declares %zu x %zu values, more than the file holds", ny, nx);
         return Corrupted_Grid;
     }
     p.nx = static_cast<std::uint32_t>(nx);
     p.ny = static_cast<std::uint32_t>(ny);
 
-    if (!CoordinateAt(nc, roles.latitude, 0, p.yMin) || !CoordinateAt(nc, roles.latitude, ny - 1, p.yMax) ||
-        !CoordinateAt(nc, roles.longitude, 0, p.xMin) || !CoordinateAt(nc, roles.longitude, nx - 1, p.xMax))
+    if (!CoordinateAt(nc, roles.latitude, 0, p.yMin) || !CoordinateAt(nc, roles.latitude, ny - 1, p.yMax))
     {
+        NoteInputFault("the latitude coordinate has fewer values than the grid has rows (%zu)", ny);
+        return NCDF_Internal_Error;
+    }
+    if (!CoordinateAt(nc, roles.longitude, 0, p.xMin) || !CoordinateAt(nc, roles.longitude, nx - 1, p.xMax))
+    {
+        NoteInputFault("the longitude coordinate has fewer values than the grid has columns (%zu)", nx);
         return NCDF_Internal_Error;
     }
 
@@ -261,8 +303,10 @@ int ReadNetCDF(std::vector<float>& data, RuvoGridProps& props, const std::string
     {
         return Out_Of_Memory;
     }
-    if (nc_get_var_float(nc, roles.data, values.data()) != NC_NOERR)
+    const int read = nc_get_var_float(nc, roles.data, values.data());
+    if (read != NC_NOERR)
     {
+        NoteInputFault("the grid values cannot be read: %s", nc_strerror(read));
         return NCDF_Internal_Error;
     }
 
@@ -283,5 +327,12 @@ int ReadNetCDF(std::vector<float>& data, RuvoGridProps& props, const std::string
     props = p;
     data = std::move(values);
     return OK;
+}
+} // namespace
+
+int ReadNetCDF(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
+{
+    RuvoInputScope scope(path);
+    return scope.Finish(ReadNetCDFUnreported(data, props, path));
 }
 } // namespace RuvoUtility

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -261,18 +262,21 @@ int ReplaceFile(const std::string& osPath, const std::string& text)
 }
 
 // ---------------------------------------------------------------------------
-// Reading. Every failure below throws a std::logic_error or a
-// nlohmann::json::exception; ReadProject turns both into code 4.
+// Reading. Every failure below throws a std::logic_error (a ProjectFault that
+// says where and what) or a nlohmann::json::exception; ReadProject turns both
+// into code 4.
+
+class ProjectFault : public std::invalid_argument
+{
+public:
+    using std::invalid_argument::invalid_argument;
+};
 
 // Any number form is accepted for any numeric field; a fraction is truncated
 // for the integer fields. Values outside the field's range are refused:
 // converting them would be undefined.
 template <typename T> T NumberAs(const Json& value)
 {
-    if (!value.is_number())
-    {
-        throw std::invalid_argument("project value is not a number");
-    }
     if constexpr (std::is_floating_point_v<T>)
     {
         // Below this bound a double narrows to the largest float, at it to infinity.
@@ -280,19 +284,21 @@ template <typename T> T NumberAs(const Json& value)
         const double number = value.get<double>();
         if (!(std::fabs(number) < floatBound))
         {
-            throw std::out_of_range("project number is out of the float range");
+            throw std::out_of_range("is out of the float range");
         }
         return static_cast<T>(number);
     }
     else
     {
         using Limits = std::numeric_limits<T>;
+        const std::string range =
+            "is out of the range " + std::to_string(Limits::min()) + " to " + std::to_string(Limits::max());
         if (value.is_number_float())
         {
             const double whole = std::trunc(value.get<double>());
             if (!(whole >= static_cast<double>(Limits::min()) && whole <= static_cast<double>(Limits::max())))
             {
-                throw std::out_of_range("project number is out of the integer range");
+                throw std::out_of_range(range);
             }
             return static_cast<T>(whole);
         }
@@ -301,7 +307,7 @@ template <typename T> T NumberAs(const Json& value)
             const auto number = value.get<std::uint64_t>();
             if (number > static_cast<std::uint64_t>(Limits::max()))
             {
-                throw std::out_of_range("project number is out of the integer range");
+                throw std::out_of_range(range);
             }
             return static_cast<T>(number);
         }
@@ -309,52 +315,156 @@ template <typename T> T NumberAs(const Json& value)
         if (number < static_cast<std::int64_t>(Limits::min()) ||
             number > static_cast<std::int64_t>(Limits::max()))
         {
-            throw std::out_of_range("project number is out of the integer range");
+            throw std::out_of_range(range);
         }
         return static_cast<T>(number);
     }
 }
 
-template <typename T> T NumberAt(const Json& object, const char* key)
+// "a string", "an array", "null": what a value is, for a message.
+std::string TypeText(const Json& value)
 {
-    return NumberAs<T>(object.at(key));
-}
-
-std::string StringAt(const Json& object, const char* key)
-{
-    return object.at(key).get<std::string>();
-}
-
-bool BoolAt(const Json& object, const char* key)
-{
-    return object.at(key).get<bool>();
-}
-
-// A missing list is an empty one; anything but an array is an error.
-const Json& ListAt(const Json& root, const char* key)
-{
-    static const Json empty = Json::array();
-    const auto it = root.find(key);
-    if (it == root.end())
+    const std::string name = value.type_name();
+    if (value.is_null())
     {
-        return empty;
+        return name;
     }
-    if (!it->is_array())
+    return (name[0] == 'a' || name[0] == 'o' ? "an " : "a ") + name;
+}
+
+// The members of one object of the file, read by key. A fault names the key
+// and where the object lies ("domains[1]"); the keys read are remembered, so
+// that the ones no reader asked for can be reported as ignored.
+class ProjectObject
+{
+public:
+    ProjectObject(const Json& object, std::string where) : object_(object), where_(std::move(where))
     {
-        throw std::invalid_argument("project list is not an array");
+        if (!object_.is_object())
+        {
+            throw ProjectFault((where_.empty() ? "the project" : where_) + " is " + TypeText(object_) +
+                               ", expected an object");
+        }
     }
-    return *it;
+
+    std::string String(const char* key)
+    {
+        return Typed(key, Json::value_t::string, "a string").get<std::string>();
+    }
+    bool Bool(const char* key) { return Typed(key, Json::value_t::boolean, "true or false").get<bool>(); }
+
+    template <typename T> T Number(const char* key)
+    {
+        const Json& value = At(key);
+        if (!value.is_number())
+        {
+            Fail(KeyText(key) + " is " + TypeText(value) + ", expected a number");
+        }
+        try
+        {
+            return NumberAs<T>(value);
+        }
+        catch (const std::out_of_range& range)
+        {
+            Fail(KeyText(key) + " = " + value.dump() + " " + range.what());
+        }
+    }
+
+    // An enum by its name; names outside the table are listed in the fault.
+    template <typename Enum>
+    Enum Name(const char* key, Enum (*parse)(const std::string&), std::string (*print)(Enum), int count)
+    {
+        const std::string name = String(key);
+        try
+        {
+            return parse(name);
+        }
+        catch (const std::domain_error&)
+        {
+            std::string names;
+            for (int i = 0; i < count; ++i)
+            {
+                names += (i ? ", " : "") + print(static_cast<Enum>(i));
+            }
+            Fail(KeyText(key) + " = \"" + name + "\" is none of " + names);
+        }
+    }
+
+    // A missing list is an empty one; anything but an array is an error.
+    const Json& List(const char* key)
+    {
+        static const Json empty = Json::array();
+        read_.push_back(key);
+        const auto it = object_.find(key);
+        if (it == object_.end())
+        {
+            return empty;
+        }
+        if (!it->is_array())
+        {
+            Fail(KeyText(key) + " is " + TypeText(*it) + ", expected an array");
+        }
+        return *it;
+    }
+
+    void WarnOfUnreadKeys(const std::string& file) const
+    {
+        for (const auto& member : object_.items())
+        {
+            if (std::find(read_.begin(), read_.end(), member.key()) == read_.end())
+            {
+                std::fprintf(stderr, "Warning: %s: %sunknown key '%s' ignored\n", file.c_str(),
+                             Prefix().c_str(), member.key().c_str());
+            }
+        }
+    }
+
+private:
+    const Json& At(const char* key)
+    {
+        read_.push_back(key);
+        const auto it = object_.find(key);
+        if (it == object_.end())
+        {
+            Fail("missing " + KeyText(key));
+        }
+        return *it;
+    }
+
+    const Json& Typed(const char* key, Json::value_t type, const char* expected)
+    {
+        const Json& value = At(key);
+        if (value.type() != type)
+        {
+            Fail(KeyText(key) + " is " + TypeText(value) + ", expected " + expected);
+        }
+        return value;
+    }
+
+    static std::string KeyText(const char* key) { return std::string("key '") + key + "'"; }
+    std::string Prefix() const { return where_.empty() ? std::string() : where_ + ": "; }
+    [[noreturn]] void Fail(const std::string& what) const { throw ProjectFault(Prefix() + what); }
+
+    const Json& object_;
+    std::string where_;
+    std::vector<std::string> read_;
+};
+
+std::string Where(const char* list, std::size_t index)
+{
+    return std::string(list) + "[" + std::to_string(index) + "]";
 }
 
 // Every key is read before the domain is built, so that a bad element does not
 // first cost a grid header read.
-RuvoDomain DomainFromJson(const Json& j, const std::string& folder)
+RuvoDomain DomainFromJson(ProjectObject& j, const std::string& folder)
 {
-    const std::string bathymetry = Absolute(folder, StringAt(j, "bathymetry"));
-    const std::string gauge = StringAt(j, "gauge");
-    const RuvoDomainEquationType equation = RuvoUtility::StringToEquation(StringAt(j, "equation"));
-    const bool coriolis = BoolAt(j, "coriolis");
-    const float depthThreshold = NumberAt<float>(j, "depthThreshold");
+    const std::string bathymetry = Absolute(folder, j.String("bathymetry"));
+    const std::string gauge = j.String("gauge");
+    const RuvoDomainEquationType equation =
+        j.Name("equation", RuvoUtility::StringToEquation, RuvoUtility::EquationToString, RUVO_EQUATION_SIZE);
+    const bool coriolis = j.Bool("coriolis");
+    const float depthThreshold = j.Number<float>("depthThreshold");
 
     RuvoDomain d = gauge.empty() ? RuvoDomain(bathymetry) : RuvoDomain(bathymetry, Absolute(folder, gauge));
     d.SetEquation(equation);
@@ -363,48 +473,50 @@ RuvoDomain DomainFromJson(const Json& j, const std::string& folder)
     return d;
 }
 
-RuvoFaultInput SourceFromJson(const Json& j, const std::string& folder)
+RuvoFaultInput SourceFromJson(ProjectObject& j, const std::string& folder)
 {
     RuvoFaultInput s;
-    s.eta = Absolute(folder, StringAt(j, "eta"));
-    s.fluxX = AbsoluteUnlessEmpty(folder, StringAt(j, "fluxY"));
-    s.fluxY = AbsoluteUnlessEmpty(folder, StringAt(j, "fluxX"));
-    s.time = NumberAt<float>(j, "time");
+    s.eta = Absolute(folder, j.String("eta"));
+    s.fluxX = AbsoluteUnlessEmpty(folder, j.String("fluxY"));
+    s.fluxY = AbsoluteUnlessEmpty(folder, j.String("fluxX"));
+    s.time = j.Number<float>("time");
     return s;
 }
 
-void SettingsFromJson(RuvoSimulationOptions& o, const Json& j, const std::string& folder)
+void SettingsFromJson(RuvoSimulationOptions& o, ProjectObject& j, const std::string& folder)
 {
-    o.simulator = RuvoUtility::StringToSimulator(StringAt(j, "simulator"));
-    o.threads = NumberAt<std::int32_t>(j, "threads");
-    o.saveType = RuvoUtility::StringToSaveType(StringAt(j, "saveType"));
-    o.varDt = BoolAt(j, "varDt");
-    o.dt = NumberAt<float>(j, "dt");
-    o.start = NumberAt<float>(j, "start");
-    o.end = NumberAt<float>(j, "end");
-    o.fileInterval = NumberAt<float>(j, "fileInterval");
-    o.gaugeInterval = NumberAt<std::uint32_t>(j, "gaugeInterval");
-    o.frictOmitThreshold = NumberAt<float>(j, "frictOmitThreshold");
-    o.frictionType = RuvoUtility::StringToFriction(StringAt(j, "frictionType"));
-    o.frictionConstant = NumberAt<float>(j, "frictionConstant");
-    o.frictionFileName = AbsoluteUnlessEmpty(folder, StringAt(j, "frictionFileName"));
-    o.outputFlux = BoolAt(j, "outputFlux");
-    o.outputVelocity = BoolAt(j, "outputVelocity");
-    o.outputSquareFR = BoolAt(j, "outputSqaureFR");
-    o.fluxInterval = NumberAt<float>(j, "fluxInterval");
-    o.velocityInterval = NumberAt<float>(j, "velocityInterval");
-    o.squareFRInterval = NumberAt<float>(j, "squareFRInterval");
-    o.wallDepthLimit = NumberAt<float>(j, "wallDepthLimit");
-    o.velocityLimit = NumberAt<float>(j, "velocityLimit");
-    o.flowDepthLimit = NumberAt<float>(j, "flowDepthLimit");
-    o.periodicInputOn = BoolAt(j, "periodicInputOn");
-    o.timeEtaFileName = AbsoluteUnlessEmpty(folder, StringAt(j, "timeEtaFileName"));
-    o.periodicEtaFrom = NumberAt<std::uint32_t>(j, "periodicEtaFrom");
-    o.periodicEtaTo = NumberAt<std::uint32_t>(j, "periodicEtaTo");
-    o.periodicInputAxis = RuvoUtility::StringToPeriodAxis(StringAt(j, "periodicInputAxis"));
-    o.periodicFileUseOnlyEta = BoolAt(j, "periodicFileUseOnlyEta");
-    o.sedimentAnalysisOn = BoolAt(j, "sedimentAnalysisOn");
-    o.sedimentFile = AbsoluteUnlessEmpty(folder, StringAt(j, "sedimentFile"));
+    using namespace RuvoUtility;
+    o.simulator = j.Name("simulator", StringToSimulator, SimulatorToString, RUVO_SIMULATOR_SIZE);
+    o.threads = j.Number<std::int32_t>("threads");
+    o.saveType = j.Name("saveType", StringToSaveType, SaveTypeToString, RUVO_SAVE_SIZE);
+    o.varDt = j.Bool("varDt");
+    o.dt = j.Number<float>("dt");
+    o.start = j.Number<float>("start");
+    o.end = j.Number<float>("end");
+    o.fileInterval = j.Number<float>("fileInterval");
+    o.gaugeInterval = j.Number<std::uint32_t>("gaugeInterval");
+    o.frictOmitThreshold = j.Number<float>("frictOmitThreshold");
+    o.frictionType = j.Name("frictionType", StringToFriction, FrictionToString, RUVO_FRICT_SIZE);
+    o.frictionConstant = j.Number<float>("frictionConstant");
+    o.frictionFileName = AbsoluteUnlessEmpty(folder, j.String("frictionFileName"));
+    o.outputFlux = j.Bool("outputFlux");
+    o.outputVelocity = j.Bool("outputVelocity");
+    o.outputSquareFR = j.Bool("outputSqaureFR");
+    o.fluxInterval = j.Number<float>("fluxInterval");
+    o.velocityInterval = j.Number<float>("velocityInterval");
+    o.squareFRInterval = j.Number<float>("squareFRInterval");
+    o.wallDepthLimit = j.Number<float>("wallDepthLimit");
+    o.velocityLimit = j.Number<float>("velocityLimit");
+    o.flowDepthLimit = j.Number<float>("flowDepthLimit");
+    o.periodicInputOn = j.Bool("periodicInputOn");
+    o.timeEtaFileName = AbsoluteUnlessEmpty(folder, j.String("timeEtaFileName"));
+    o.periodicEtaFrom = j.Number<std::uint32_t>("periodicEtaFrom");
+    o.periodicEtaTo = j.Number<std::uint32_t>("periodicEtaTo");
+    o.periodicInputAxis =
+        j.Name("periodicInputAxis", StringToPeriodAxis, PeriodAxisToString, RUVO_PERIOD_SIZE);
+    o.periodicFileUseOnlyEta = j.Bool("periodicFileUseOnlyEta");
+    o.sedimentAnalysisOn = j.Bool("sedimentAnalysisOn");
+    o.sedimentFile = AbsoluteUnlessEmpty(folder, j.String("sedimentFile"));
 }
 
 struct ProjectContents
@@ -414,23 +526,32 @@ struct ProjectContents
     RuvoSimulationOptions options;
 };
 
+// Unknown keys are reported only for a file that was read whole: a fault
+// stops the reading before every key has been asked for.
 ProjectContents ProjectFromJson(const Json& root, const std::string& folder,
-                                const RuvoSimulationOptions& current)
+                                const RuvoSimulationOptions& current, const std::string& fileName)
 {
     ProjectContents p{{}, {}, current};
-    if (!root.is_object())
+    ProjectObject top(root, "");
+    std::vector<ProjectObject> elements;
+    const Json& domains = top.List("domains");
+    for (std::size_t i = 0; i < domains.size(); ++i)
     {
-        throw std::invalid_argument("project is not a JSON object");
+        elements.emplace_back(domains[i], Where("domains", i));
+        p.domains.push_back(DomainFromJson(elements.back(), folder));
     }
-    for (const Json& element : ListAt(root, "domains"))
+    const Json& sources = top.List("sources");
+    for (std::size_t i = 0; i < sources.size(); ++i)
     {
-        p.domains.push_back(DomainFromJson(element, folder));
+        elements.emplace_back(sources[i], Where("sources", i));
+        p.sources.push_back(SourceFromJson(elements.back(), folder));
     }
-    for (const Json& element : ListAt(root, "sources"))
+    SettingsFromJson(p.options, top, folder);
+    top.WarnOfUnreadKeys(fileName);
+    for (const ProjectObject& element : elements)
     {
-        p.sources.push_back(SourceFromJson(element, folder));
+        element.WarnOfUnreadKeys(fileName);
     }
-    SettingsFromJson(p.options, root, folder);
     return p;
 }
 
@@ -451,6 +572,20 @@ bool ReadWholeFile(const std::string& osPath, std::string& text)
         text.append(buffer, n);
     }
     return std::ferror(f.get()) == 0;
+}
+// The library's message without its exception id: "parse error at line 3,
+// column 5: syntax error while parsing object ...".
+std::string LibraryMessage(const nlohmann::json::exception& error)
+{
+    const std::string what = error.what();
+    const std::size_t end = what.find("] ");
+    return end == std::string::npos ? what : what.substr(end + 2);
+}
+
+int ReportUnreadable(const std::string& path, const std::string& reason)
+{
+    std::fprintf(stderr, "Cannot read %s: %s\n", path.c_str(), reason.c_str());
+    return Corrupted_Project;
 }
 } // namespace
 
@@ -498,19 +633,20 @@ int ReadProject(std::vector<RuvoDomain>& domains, std::vector<RuvoFaultInput>& s
             return File_Not_Open;
         }
         const Json root = Json::parse(text);
-        ProjectContents project = ProjectFromJson(root, FolderOf(AbsoluteProjectPath(path)), options);
+        ProjectContents project =
+            ProjectFromJson(root, FolderOf(AbsoluteProjectPath(path)), options, GetFileName(path));
         // Moves cannot fail, so the caller sees either all of the file or none.
         domains = std::move(project.domains);
         sources = std::move(project.sources);
         options = std::move(project.options);
     }
-    catch (const nlohmann::json::exception&)
+    catch (const nlohmann::json::exception& error)
     {
-        return Corrupted_Project;
+        return ReportUnreadable(path, LibraryMessage(error));
     }
-    catch (const std::logic_error&)
+    catch (const std::logic_error& error)
     {
-        return Corrupted_Project;
+        return ReportUnreadable(path, error.what());
     }
     catch (const std::bad_alloc&)
     {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -126,6 +127,7 @@ struct BadNetCDFCase
     const char* name;
     const char* cdl;
     int code;
+    const char* reason; // standard error says "Cannot read PATH: REASON..."
 };
 
 class BadNetCDF : public NetCDFGrid, public ::testing::WithParamInterface<BadNetCDFCase>
@@ -140,16 +142,23 @@ TEST_P(BadNetCDF, IsRefusedWithItsCodeAndChangesNothing)
     p.nx = 1;
     p.ny = 1;
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(ReadGrid(v, p, path), GetParam().code);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(StopCapture(), "");
+    EXPECT_EQ(errors.rfind("Cannot read " + path + ": " + GetParam().reason, 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(ReadGridHeader(p, path), GetParam().code);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), errors);
     EXPECT_EQ(v, std::vector<float>{3.0f});
     EXPECT_EQ(p.nx, 1u);
     EXPECT_EQ(p.xMax, 0.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadNetCDF,
-                         ::testing::Values(BadNetCDFCase{"FourthVariable", R"(netcdf b {
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadNetCDF,
+    ::testing::Values(BadNetCDFCase{"FourthVariable", R"(netcdf b {
 dimensions: lat = 2 ; lon = 2 ; time = 1 ;
 variables:
   double lat(lat) ; lat:standard_name = "latitude" ;
@@ -158,8 +167,11 @@ variables:
   float z(lat, lon) ;
 }
 )",
-                                                         NCDF_Variable_Count},
-                                           BadNetCDFCase{"CoordinatesWithUnitsOnly", R"(netcdf b {
+                                    NCDF_Variable_Count,
+                                    "the file has 4 variables (lat, lon, time, z); a grid has exactly three: "
+                                    "a two-dimensional float grid and "
+                                    "its latitude and longitude coordinates"},
+                      BadNetCDFCase{"CoordinatesWithUnitsOnly", R"(netcdf b {
 dimensions: lat = 2 ; lon = 2 ;
 variables:
   double lat(lat) ; lat:units = "degrees_north" ;
@@ -167,8 +179,10 @@ variables:
   float z(lat, lon) ;
 }
 )",
-                                                         NCDF_Not_CF_Compliant},
-                                           BadNetCDFCase{"DoubleData", R"(netcdf b {
+                                    NCDF_Not_CF_Compliant,
+                                    "no variable is marked as the latitude coordinate (attribute "
+                                    "standard_name or long_name \"latitude\", or axis \"Y\")"},
+                      BadNetCDFCase{"DoubleData", R"(netcdf b {
 dimensions: lat = 2 ; lon = 2 ;
 variables:
   double lat(lat) ; lat:axis = "Y" ;
@@ -176,8 +190,8 @@ variables:
   double z(lat, lon) ;
 }
 )",
-                                                         NCDF_No_Float_2D},
-                                           BadNetCDFCase{"AxisThatIsNotText", R"(netcdf b {
+                                    NCDF_No_Float_2D, "no variable is a two-dimensional 32-bit float grid"},
+                      BadNetCDFCase{"AxisThatIsNotText", R"(netcdf b {
 dimensions: lat = 2 ; lon = 2 ;
 variables:
   double lat(lat) ; lat:axis = 89 ;
@@ -185,8 +199,9 @@ variables:
   float z(lat, lon) ;
 }
 )",
-                                                         NCDF_Not_CF_Compliant},
-                                           BadNetCDFCase{"EmptyRecordDimension", R"(netcdf b {
+                                    NCDF_Not_CF_Compliant,
+                                    "no variable is marked as the latitude coordinate"},
+                      BadNetCDFCase{"EmptyRecordDimension", R"(netcdf b {
 dimensions: lat = UNLIMITED ; lon = 2 ;
 variables:
   double lat(lat) ; lat:axis = "Y" ;
@@ -194,8 +209,8 @@ variables:
   float z(lat, lon) ;
 }
 )",
-                                                         Corrupted_Grid},
-                                           BadNetCDFCase{"CoordinateShorterThanGrid", R"(netcdf b {
+                                    Corrupted_Grid, "the grid has 0 x 2 values"},
+                      BadNetCDFCase{"CoordinateShorterThanGrid", R"(netcdf b {
 dimensions: lat = 3 ; lon = 2 ; few = 2 ;
 variables:
   double ycoord(few) ; ycoord:axis = "Y" ;
@@ -203,8 +218,9 @@ variables:
   float z(lat, lon) ;
 }
 )",
-                                                         NCDF_Internal_Error}),
-                         [](const auto& param) { return std::string(param.param.name); });
+                                    NCDF_Internal_Error,
+                                    "the latitude coordinate has fewer values than the grid has rows"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(NetCDFGrid, FilesTheLibraryCannotOpenGiveTwo)
 {

@@ -130,10 +130,11 @@ struct Project
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
         const int code = RuvoUtility::ReadProject(domains, sources, options, path);
-        ::testing::internal::GetCapturedStderr();
+        errors = ::testing::internal::GetCapturedStderr();
         ::testing::internal::GetCapturedStdout();
         return code;
     }
+    std::string errors; // standard error of the last Read
     void ExpectSameAs(const Project& other) const
     {
         ExpectSameDomains(domains, other.domains);
@@ -450,31 +451,53 @@ TEST_F(ProjectFileTest, BadFilesFailWithTheProjectInMemoryUnchanged)
     {
         const char* name;
         std::function<void(Json&)> spoil;
+        const char* reason; // what standard error says after "Cannot read PATH: "
     };
     const Case cases[] = {
-        {"unknown simulator name", [](Json& j) { j["simulator"] = "GPU"; }},
-        {"friction name in lower case", [](Json& j) { j["frictionType"] = "constant"; }},
-        {"unknown save type", [](Json& j) { j["saveType"] = "NC"; }},
-        {"unknown period axis", [](Json& j) { j["periodicInputAxis"] = "Z_Axis"; }},
-        {"missing run setting", [](Json& j) { j.erase("sedimentFile"); }},
-        {"float as a string", [](Json& j) { j["dt"] = "0.1"; }},
-        {"float as null, as non-finite values once were", [](Json& j) { j["dt"] = nullptr; }},
-        {"float as a boolean", [](Json& j) { j["end"] = true; }},
-        {"float beyond the float range", [](Json& j) { j["fileInterval"] = 1e39; }},
-        {"negative unsigned", [](Json& j) { j["gaugeInterval"] = -1; }},
-        {"unsigned beyond 32 bits", [](Json& j) { j["periodicEtaTo"] = 4294967296u; }},
-        {"threads beyond 32 bits", [](Json& j) { j["threads"] = 3e9; }},
-        {"boolean as a number", [](Json& j) { j["varDt"] = 1; }},
-        {"path as a number", [](Json& j) { j["frictionFileName"] = 3; }},
-        {"domain without gauge", [](Json& j) { j["domains"][1].erase("gauge"); }},
-        {"unknown equation name", [](Json& j) { j["domains"][1]["equation"] = "Spherical"; }},
-        {"domain threshold as a string", [](Json& j) { j["domains"][0]["depthThreshold"] = "50"; }},
-        {"domain not an object", [](Json& j) { j["domains"][0] = 5; }},
-        {"domains not an array", [](Json& j) { j["domains"] = Json::object(); }},
-        {"source time as a string", [](Json& j) { j["sources"][0]["time"] = "0"; }},
-        {"source flux as null", [](Json& j) { j["sources"][0]["fluxX"] = nullptr; }},
-        {"source without eta", [](Json& j) { j["sources"][1].erase("eta"); }},
-        {"project not an object", [](Json& j) { j = Json::array({j}); }},
+        {"unknown simulator name", [](Json& j) { j["simulator"] = "GPU"; },
+         "key 'simulator' = \"GPU\" is none of Legacy_Simulator, CPU_Simulator, GPU_Simulator"},
+        {"friction name in lower case", [](Json& j) { j["frictionType"] = "constant"; },
+         "key 'frictionType' = \"constant\" is none of File, Constant"},
+        {"unknown save type", [](Json& j) { j["saveType"] = "NC"; },
+         "key 'saveType' = \"NC\" is none of GRD, GRD_Binary, NetCDF, ASC"},
+        {"unknown period axis", [](Json& j) { j["periodicInputAxis"] = "Z_Axis"; },
+         "key 'periodicInputAxis' = \"Z_Axis\" is none of X_Axis, Y_Axis, Both"},
+        {"missing run setting", [](Json& j) { j.erase("sedimentFile"); }, "missing key 'sedimentFile'"},
+        {"float as a string", [](Json& j) { j["dt"] = "0.1"; }, "key 'dt' is a string, expected a number"},
+        {"float as null, as non-finite values once were", [](Json& j) { j["dt"] = nullptr; },
+         "key 'dt' is null, expected a number"},
+        {"float as a boolean", [](Json& j) { j["end"] = true; }, "key 'end' is a boolean, expected a number"},
+        {"float beyond the float range", [](Json& j) { j["fileInterval"] = 1e39; },
+         "key 'fileInterval' = 1e+39 is out of the float range"},
+        {"negative unsigned", [](Json& j) { j["gaugeInterval"] = -1; },
+         "key 'gaugeInterval' = -1 is out of the range 0 to 4294967295"},
+        {"unsigned beyond 32 bits", [](Json& j) { j["periodicEtaTo"] = 4294967296u; },
+         "key 'periodicEtaTo' = 4294967296 is out of the range 0 to 4294967295"},
+        {"threads beyond 32 bits", [](Json& j) { j["threads"] = 3e9; },
+         "key 'threads' = 3000000000.0 is out of the range -2147483648 to 2147483647"},
+        {"boolean as a number", [](Json& j) { j["varDt"] = 1; },
+         "key 'varDt' is a number, expected true or false"},
+        {"path as a number", [](Json& j) { j["frictionFileName"] = 3; },
+         "key 'frictionFileName' is a number, expected a string"},
+        {"domain without gauge", [](Json& j) { j["domains"][1].erase("gauge"); },
+         "domains[1]: missing key 'gauge'"},
+        {"unknown equation name", [](Json& j) { j["domains"][1]["equation"] = "Spherical"; },
+         "domains[1]: key 'equation' = \"Spherical\" is none of NL_Cartesian, L_Cartesian, NL_Spherical, "
+         "L_Spherical"},
+        {"domain threshold as a string", [](Json& j) { j["domains"][0]["depthThreshold"] = "50"; },
+         "domains[0]: key 'depthThreshold' is a string, expected a number"},
+        {"domain not an object", [](Json& j) { j["domains"][0] = 5; },
+         "domains[0] is a number, expected an object"},
+        {"domains not an array", [](Json& j) { j["domains"] = Json::object(); },
+         "key 'domains' is an object, expected an array"},
+        {"source time as a string", [](Json& j) { j["sources"][0]["time"] = "0"; },
+         "sources[0]: key 'time' is a string, expected a number"},
+        {"source flux as null", [](Json& j) { j["sources"][0]["fluxX"] = nullptr; },
+         "sources[0]: key 'fluxX' is null, expected a string"},
+        {"source without eta", [](Json& j) { j["sources"][1].erase("eta"); },
+         "sources[1]: missing key 'eta'"},
+        {"project not an object", [](Json& j) { j = Json::array({j}); },
+         "the project is an array, expected an object"},
     };
     Project open = GoldenProject();
     const std::string path = projectDir + "bad.marev";
@@ -485,6 +508,8 @@ TEST_F(ProjectFileTest, BadFilesFailWithTheProjectInMemoryUnchanged)
         c.spoil(spoiled);
         WriteText(path, spoiled.dump(4));
         EXPECT_EQ(open.Read(path), Corrupted_Project);
+        EXPECT_NE(open.errors.find("Cannot read " + path + ": " + c.reason + "\n"), std::string::npos)
+            << open.errors;
         open.ExpectSameAs(GoldenProject());
     }
 
@@ -499,6 +524,39 @@ TEST_F(ProjectFileTest, BadFilesFailWithTheProjectInMemoryUnchanged)
         EXPECT_EQ(open.Read(kFixtures + fixture), Corrupted_Project);
         open.ExpectSameAs(GoldenProject());
     }
+}
+
+// A text that is no JSON says where it breaks, by line and column.
+TEST_F(ProjectFileTest, ParseErrorsGiveTheirLineAndColumn)
+{
+    const std::string path = projectDir + "broken.marev";
+    WriteText(path, "{\n    \"domains\": [],\n    \"dt\": 0.1\n    \"end\": 5\n}");
+    Project open = GoldenProject();
+    EXPECT_EQ(open.Read(path), Corrupted_Project);
+    EXPECT_NE(open.errors.find("Cannot read " + path + ": parse error at line 4, column 9: "),
+              std::string::npos)
+        << open.errors;
+    open.ExpectSameAs(GoldenProject());
+}
+
+// A misspelt key would otherwise be lost without a word: the setting it
+// meant keeps the value of the key spelt right.
+TEST_F(ProjectFileTest, UnknownKeysAreReportedAndIgnored)
+{
+    Json project = Json::parse(ReadText(kFixtures + "golden.marev"));
+    project["fileIntervall"] = 30;
+    project["domains"][0]["bathy"] = "x.grd";
+    const std::string path = projectDir + "typo.marev";
+    WriteText(path, project.dump(4));
+    Project open;
+    ASSERT_EQ(open.Read(path), OK);
+    EXPECT_NE(open.errors.find("Warning: typo.marev: unknown key 'fileIntervall' ignored\n"),
+              std::string::npos)
+        << open.errors;
+    EXPECT_NE(open.errors.find("Warning: typo.marev: domains[0]: unknown key 'bathy' ignored\n"),
+              std::string::npos)
+        << open.errors;
+    EXPECT_EQ(open.options.fileInterval, project.at("fileInterval").get<float>());
 }
 
 TEST_F(ProjectFileTest, UnreadableFileGivesCodeTwo)
