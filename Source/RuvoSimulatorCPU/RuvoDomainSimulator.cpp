@@ -3,6 +3,7 @@
 #include "RuvoError.h"
 #include "RuvoGridFiles.h"
 #include "RuvoPhysics.h"
+#include "RuvoRowKernels.h"
 
 #include <omp.h>
 
@@ -25,17 +26,6 @@ void ThreadBlock(int count, int& begin, int& end)
     const long long team = omp_get_num_threads();
     begin = static_cast<int>(count * t / team);
     end = static_cast<int>(count * (t + 1) / team);
-}
-
-// The mass update of cells [begin, end) of an interior row.
-void InteriorLevels(const float* __restrict e, const float* __restrict h, const float* __restrict m,
-                    const float* __restrict n, const float* __restrict nBelow, const RuvoScheme::Row& r,
-                    int begin, int end, float* __restrict out)
-{
-    for (int x = begin; x < end; ++x)
-    {
-        out[x] = RuvoScheme::InteriorLevel(e[x], h[x], m[x], m[x - 1], n[x], nBelow[x], r);
-    }
 }
 
 // A boundary line index beyond the grid reaches the edge line (clamp).
@@ -321,7 +311,7 @@ void RuvoDomainSimulator::MassRow(int y)
     }
     const int last = row + nx - 1;
     out[row] = RuvoScheme::RadiatingLevel(e[row], h[row], e[row + 1], e[row], r.dtOverL);
-    InteriorLevels(e + row, h + row, m + row, n + row, n + row - nx, r, 1, nx - 1, out + row);
+    RuvoRowKernels::InteriorLevels(e + row, h + row, m + row, n + row, n + row - nx, r, 1, nx - 1, out + row);
     out[last] = RuvoScheme::RadiatingLevel(e[last], h[last], e[last - 1], e[last], r.dtOverL);
 }
 
@@ -377,7 +367,7 @@ void RuvoDomainSimulator::MomentumCellsOfRow(int y)
     }
     else
     {
-        MomentumCells(inner, y, lo, hi);
+        FullMomentumCells(inner, y, lo, hi);
     }
     MomentumCells(checked, y, hi, nx);
 }
@@ -400,14 +390,7 @@ void RuvoDomainSimulator::LinearMomentumCells(const RuvoScheme::View<false>& v, 
     for (int x0 = xBegin; x0 < xEnd; x0 += kChunk)
     {
         const int x1 = std::min(x0 + kChunk, xEnd);
-        if (in.friction != nullptr)
-        {
-            RuvoScheme::LinearFluxes<true>(in, constants, rows[y], settings, x0, x1, mOut, nOut, done);
-        }
-        else
-        {
-            RuvoScheme::LinearFluxes<false>(in, constants, rows[y], settings, x0, x1, mOut, nOut, done);
-        }
+        RuvoRowKernels::LinearFluxes(in, constants, rows[y], settings, x0, x1, mOut, nOut, done);
         for (int x = x0; x < x1; ++x)
         {
             if (done[x - x0] == 0)
@@ -416,6 +399,18 @@ void RuvoDomainSimulator::LinearMomentumCells(const RuvoScheme::View<false>& v, 
             }
         }
     }
+}
+
+void RuvoDomainSimulator::FullMomentumCells(const RuvoScheme::View<false>& v, int y, int xBegin, int xEnd)
+{
+    const RuvoRowKernels::RowGrids grids{v, cellFriction.empty() ? nullptr : cellFriction.data(),
+                                         RuvoScheme::LinearSettings{options->wallDepthLimit,
+                                                                    options->frictOmitThreshold,
+                                                                    options->frictionConstant}};
+    RuvoDomainState& out = NextState();
+    RuvoRowKernels::FullFluxes(grids, constants, rows[y], y, xBegin, xEnd,
+                               out.fluxX.GetData() + std::size_t(y) * nx,
+                               out.fluxY.GetData() + std::size_t(y) * nx);
 }
 
 void RuvoDomainSimulator::ApplyMassAndMomentum(bool snapshot)

@@ -81,6 +81,8 @@ private:
     // Interior cells of a linear domain without Coriolis: the vectorised
     // long-wave fluxes, the full formulas only where they differ.
     void LinearMomentumCells(const RuvoScheme::View<false>& v, int y, int xBegin, int xEnd);
+    // Interior cells of every other domain: the full formulas, vectorised.
+    void FullMomentumCells(const RuvoScheme::View<false>& v, int y, int xBegin, int xEnd);
     template <bool Checked>
     void MomentumCells(const RuvoScheme::View<Checked>& v, int y, int xBegin, int xEnd);
     float RowFactor(int r) const;

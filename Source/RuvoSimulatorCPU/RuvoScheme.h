@@ -161,7 +161,8 @@ struct Row
 // without net flow keeps its level, a cell left with less than the wet
 // threshold falls dry with its water surface on the bottom. Written as selects
 // so that a row of cells vectorises.
-inline float InteriorLevel(float e, float h, float m, float mLeft, float n, float nBelow, const Row& r)
+RUVO_SCHEME_INLINE float InteriorLevel(float e, float h, float m, float mLeft, float n, float nBelow,
+                                       const Row& r)
 {
     const float changed = e - ((m - mLeft) + (n * r.c - nBelow * r.cBelow)) * r.dtOverL;
     const float zeroed = std::fabs(changed) < kEps ? 0.0f : changed;
@@ -455,9 +456,9 @@ struct LinearSettings
 // 1 + F are 1). The loop has no branches and vectorises; done[x - xBegin] is
 // 0 where a cell needs the full formulas after all.
 template <bool PerCellFriction>
-inline void LinearFluxes(const LinearRowInputs& in, const Constants& k, const Row& r, const LinearSettings& s,
-                         int xBegin, int xEnd, float* __restrict fluxXOut, float* __restrict fluxYOut,
-                         unsigned char* __restrict done)
+RUVO_SCHEME_INLINE void
+LinearFluxes(const LinearRowInputs& in, const Constants& k, const Row& r, const LinearSettings& s, int xBegin,
+             int xEnd, float* __restrict fluxXOut, float* __restrict fluxYOut, unsigned char* __restrict done)
 {
     const float* __restrict en = in.etaNext;
     const float* __restrict enA = in.etaNextAbove;

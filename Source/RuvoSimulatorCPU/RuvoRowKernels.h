@@ -1,0 +1,48 @@
+#pragma once
+
+#include "RuvoScheme.h"
+
+// The per-row loops of the step, built once for each instruction set and
+// chosen at run time for the processor at hand: the program a user installs
+// uses the widest vector unit the machine has. Every path gives the same bits.
+namespace RuvoRowKernels
+{
+enum class CodePath
+{
+    Baseline, // SSE2, every x86-64 processor
+    Avx2,     // AVX2 and FMA
+    Avx512    // AVX-512 F, VL, BW and DQ
+};
+
+const char* CodePathName(CodePath path);
+// The widest path this processor runs.
+CodePath BestCodePath();
+// The path the kernels take; BestCodePath unless one was forced.
+CodePath ActiveCodePath();
+// Makes every kernel take `path` (tests and benchmarks compare the paths);
+// false, and nothing changes, when the processor cannot run it.
+bool ForceCodePath(CodePath path);
+
+// Everything the row kernels read of one domain and step.
+struct RowGrids
+{
+    RuvoScheme::View<false> view;
+    const float* friction; // per-cell coefficients, or null for the constant
+    RuvoScheme::LinearSettings settings;
+};
+
+// Both new fluxes of cells [xBegin, xEnd) of row y by the full formulas,
+// into the rows of fluxXOut and fluxYOut. The row and its stencil (two cells
+// and two rows around every cell) lie inside the grid.
+void FullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const RuvoScheme::Row& r, int y,
+                int xBegin, int xEnd, float* fluxXOut, float* fluxYOut);
+
+// RuvoScheme::LinearFluxes of cells [xBegin, xEnd) of row y.
+void LinearFluxes(const RuvoScheme::LinearRowInputs& in, const RuvoScheme::Constants& k,
+                  const RuvoScheme::Row& r, const RuvoScheme::LinearSettings& s, int xBegin, int xEnd,
+                  float* fluxXOut, float* fluxYOut, unsigned char* done);
+
+// The mass update of cells [begin, end) of an interior row (row pointers).
+void InteriorLevels(const float* e, const float* h, const float* m, const float* n, const float* nBelow,
+                    const RuvoScheme::Row& r, int begin, int end, float* out);
+} // namespace RuvoRowKernels
