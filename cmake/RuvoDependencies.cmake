@@ -6,6 +6,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(NETCDF REQUIRED IMPORTED_TARGET netcdf)
 
 find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets)
+find_package(glm REQUIRED)
 
 if(RUVO_BUILD_TESTS)
     find_package(GTest REQUIRED)

@@ -1,97 +1,203 @@
 #include "RuvoRenderer.h"
-#include "RuvoHeader.h"
 
-// Keeps only the camera for now; the drawing follows.
-RuvoRenderer::RuvoRenderer() : camera(RuvoUtility::MakeDefaultCamera()) {}
+#include "RuvoGLBackend.h"
 
-void RuvoRenderer::Initialize(std::vector<RuvoDomain>* /*domains*/, bool /*openGL44*/) {}
+RuvoRenderer::RuvoRenderer() = default;
 
-void RuvoRenderer::DomainRemoved(int /*index*/) {}
+RuvoRenderer::~RuvoRenderer() = default;
 
-void RuvoRenderer::DomainAdded(int /*index*/) {}
-
-void RuvoRenderer::DomainChanged(int /*index*/) {}
-
-void RuvoRenderer::ClearDomains() {}
-
-void RuvoRenderer::SetDisplayData(int /*domain*/, std::vector<float> /*data*/,
-                                  RuvoRenderOptions::RuvoOutputTypes /*type*/)
+void RuvoRenderer::Initialize(std::vector<RuvoDomain>* domains, bool openGL44)
 {
+    state.Initialize(domains, openGL44);
 }
 
-void RuvoRenderer::ClearEtas() {}
+void RuvoRenderer::DomainRemoved(int index)
+{
+    state.DomainRemoved(index);
+}
+
+void RuvoRenderer::DomainAdded(int index)
+{
+    state.DomainAdded(index);
+}
+
+void RuvoRenderer::DomainChanged(int index)
+{
+    state.DomainChanged(index);
+}
+
+void RuvoRenderer::ClearDomains()
+{
+    state.ClearDomains();
+}
+
+void RuvoRenderer::SetDisplayData(int domain, std::vector<float> data,
+                                  RuvoRenderOptions::RuvoOutputTypes type)
+{
+    state.SetDisplayData(domain, std::move(data), type);
+}
+
+void RuvoRenderer::ClearEtas()
+{
+    state.ClearEtas();
+}
 
 bool RuvoRenderer::InitializeGL(const RuvoRenderOptions* /*options*/, const std::string& /*folder*/,
-                                const RuvoCamera* /*camera*/)
+                                const RuvoCamera* camera)
 {
-    return false;
+    // A new context (the view moved to another window) starts from nothing on
+    // the GL side; the objects of the old one went with it.
+    backend.reset();
+    auto fresh = std::make_unique<RuvoGLBackend>();
+    if (!fresh->Initialize())
+        return false;
+    backend = std::move(fresh);
+    // The settings made so far (ramp edits at start-up) stay; the camera goes
+    // home only the first time, so that a new context keeps the view.
+    if (camera != nullptr)
+        state.SetHomeCamera(*camera, !initializedOnce);
+    initializedOnce = true;
+    return true;
 }
 
-void RuvoRenderer::Resize(int /*width*/, int /*height*/) {}
+void RuvoRenderer::Resize(int width, int height)
+{
+    state.CameraRig().Resize(width, height);
+    if (backend)
+        backend->Resize(width, height);
+}
+
+float RuvoRenderer::Draw(bool interactive)
+{
+    return backend ? backend->Draw(state, interactive) : 0.0f;
+}
 
 float RuvoRenderer::Render()
 {
-    return 0.0f;
+    return Draw(false);
 }
 
 float RuvoRenderer::RenderInteractive()
 {
-    return 0.0f;
+    return Draw(true);
 }
 
-void RuvoRenderer::SetDepthMultiplier(float /*multiplier*/) {}
-
-void RuvoRenderer::SetSurfaceMultiplier(float /*multiplier*/) {}
-
-void RuvoRenderer::SetEtaMultiplier(float /*multiplier*/) {}
-
-void RuvoRenderer::SetMiddleButton(bool /*pressed*/) {}
-
-void RuvoRenderer::SetLeftButton(bool /*pressed*/) {}
-
-bool RuvoRenderer::MouseMove(double /*x*/, double /*y*/)
+void RuvoRenderer::SetDepthMultiplier(float multiplier)
 {
-    return false;
+    state.SetDepthMultiplier(multiplier);
 }
 
-bool RuvoRenderer::MouseWheel(double /*steps*/)
+void RuvoRenderer::SetSurfaceMultiplier(float multiplier)
 {
-    return false;
+    state.SetSurfaceMultiplier(multiplier);
 }
 
-void RuvoRenderer::ResetCamera() {}
+void RuvoRenderer::SetEtaMultiplier(float multiplier)
+{
+    state.SetEtaMultiplier(multiplier);
+}
 
-void RuvoRenderer::CascadeZoomIn() {}
+void RuvoRenderer::SetMiddleButton(bool pressed)
+{
+    state.CameraRig().SetMiddleButton(pressed);
+}
 
-void RuvoRenderer::CascadeZoomOut() {}
+void RuvoRenderer::SetLeftButton(bool pressed)
+{
+    state.CameraRig().SetLeftButton(pressed);
+}
 
-void RuvoRenderer::SetOrthogonal(bool /*orthographic*/) {}
+bool RuvoRenderer::MouseMove(double x, double y)
+{
+    return state.CameraRig().MouseMove(x, y);
+}
 
-void RuvoRenderer::SetWireframe(bool /*wireframe*/) {}
+bool RuvoRenderer::MouseWheel(double steps)
+{
+    return state.CameraRig().MouseWheel(steps);
+}
 
-void RuvoRenderer::SetRenderMode(RuvoRenderMode /*mode*/) {}
+void RuvoRenderer::ResetCamera()
+{
+    state.ResetCamera();
+}
 
-void RuvoRenderer::SetEtaGradientAdd(const KxVector3& /*colour*/) {}
+void RuvoRenderer::CascadeZoomIn()
+{
+    state.CascadeZoomIn();
+}
 
-void RuvoRenderer::SetEtaGradientRemove() {}
+void RuvoRenderer::CascadeZoomOut()
+{
+    state.CascadeZoomOut();
+}
 
-void RuvoRenderer::SetEtaGradientChange(int /*index*/, const KxVector3& /*colour*/) {}
+void RuvoRenderer::SetOrthogonal(bool orthographic)
+{
+    state.CameraRig().SetOrthographic(orthographic);
+}
 
-void RuvoRenderer::SetEtaGradientMax(float /*max*/) {}
+void RuvoRenderer::SetWireframe(bool wireframe)
+{
+    state.SetWireframe(wireframe);
+}
 
-void RuvoRenderer::SetEtaGradientMin(float /*min*/) {}
+void RuvoRenderer::SetRenderMode(RuvoRenderMode mode)
+{
+    state.SetRenderMode(mode);
+}
 
-void RuvoRenderer::SetBathyGradientAdd(const KxVector3& /*colour*/) {}
+void RuvoRenderer::SetEtaGradientAdd(const KxVector3& colour)
+{
+    state.EtaRamp().Add(colour);
+}
 
-void RuvoRenderer::SetBathyGradientRemove() {}
+void RuvoRenderer::SetEtaGradientRemove()
+{
+    state.EtaRamp().Remove();
+}
 
-void RuvoRenderer::SetBathyGradientChange(int /*index*/, const KxVector3& /*colour*/) {}
+void RuvoRenderer::SetEtaGradientChange(int index, const KxVector3& colour)
+{
+    state.EtaRamp().Change(index, colour);
+}
 
-void RuvoRenderer::SetBathyGradientMax(float /*max*/) {}
+void RuvoRenderer::SetEtaGradientMax(float max)
+{
+    state.EtaRamp().SetMax(max);
+}
 
-void RuvoRenderer::SetBathyGradientMin(float /*min*/) {}
+void RuvoRenderer::SetEtaGradientMin(float min)
+{
+    state.EtaRamp().SetMin(min);
+}
+
+void RuvoRenderer::SetBathyGradientAdd(const KxVector3& colour)
+{
+    state.BathyRamp().Add(colour);
+}
+
+void RuvoRenderer::SetBathyGradientRemove()
+{
+    state.BathyRamp().Remove();
+}
+
+void RuvoRenderer::SetBathyGradientChange(int index, const KxVector3& colour)
+{
+    state.BathyRamp().Change(index, colour);
+}
+
+void RuvoRenderer::SetBathyGradientMax(float max)
+{
+    state.BathyRamp().SetMax(max);
+}
+
+void RuvoRenderer::SetBathyGradientMin(float min)
+{
+    state.BathyRamp().SetMin(min);
+}
 
 const RuvoCamera& RuvoRenderer::GetCamera() const
 {
-    return camera;
+    return state.CameraRig().Camera();
 }

@@ -1,12 +1,19 @@
 #pragma once
 
+#include "RuvoRenderState.h"
 #include "RuvoRendererI.h"
 
-// The renderer behind CreateRenderer.
+#include <memory>
+
+class RuvoGLBackend;
+
+// The renderer behind CreateRenderer: a RuvoRenderState that every operation
+// edits, drawn by a RuvoGLBackend that exists from a successful InitializeGL.
 class RuvoRenderer final : public RuvoRendererI
 {
 public:
     RuvoRenderer();
+    ~RuvoRenderer() override;
 
     void Initialize(std::vector<RuvoDomain>* domains, bool openGL44) override;
     void DomainRemoved(int index) override;
@@ -46,6 +53,12 @@ public:
     void SetBathyGradientMin(float min) override;
     const RuvoCamera& GetCamera() const override;
 
+    const RuvoRenderState& State() const { return state; }
+
 private:
-    RuvoCamera camera;
+    float Draw(bool interactive);
+
+    RuvoRenderState state;
+    std::unique_ptr<RuvoGLBackend> backend;
+    bool initializedOnce = false;
 };

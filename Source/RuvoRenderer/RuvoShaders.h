@@ -1,0 +1,17 @@
+#pragma once
+
+// The sources of the renderer's two programs: the terrain (the bathymetry
+// of a domain as a height field) and the water surface of a snapshot. Both
+// draw a grid of triangle strips from a height texture without any vertex
+// buffer: one instance per strip of two grid rows.
+namespace RuvoShaders
+{
+// Size of the ramp and covered-rectangle uniform arrays.
+constexpr int kMaxRampStops = 32;
+constexpr int kMaxCoveredRects = 32;
+
+const char* TerrainVertex();
+const char* TerrainFragment();
+const char* WaterVertex();
+const char* WaterFragment();
+} // namespace RuvoShaders
