@@ -2,6 +2,7 @@
 
 #include "RuvoError.h"
 #include "RuvoGridFiles.h"
+#include "RuvoInputFault.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,12 +107,15 @@ void RuvoRenderScene::Load(RuvoSceneDomain& entry, int index)
     entry.bathymetryVersion = nextVersion++;
     RuvoUtility::RuvoGridProps read;
     std::vector<float> values;
+    // The renderer says in its own words why a domain stays blank, once; the
+    // scope keeps the reader from saying it again.
+    const RuvoUtility::RuvoInputScope scope(domain.GetBathyPath());
     const int code = RuvoUtility::ReadGrid(values, read, domain.GetBathyPath());
     if (code != OK || values.size() != CellCount(read) || values.empty())
     {
+        const std::string reason = code != OK ? scope.Reason(code) : "the grid is empty";
         std::fprintf(stderr, "Renderer: the bathymetry of domain %d (%s) cannot be shown: %s\n", index,
-                     domain.GetBathyPath().c_str(),
-                     code != OK ? RuvoUtility::GetErrorMessage(code) : "the grid is empty");
+                     domain.GetBathyPath().c_str(), reason.c_str());
         return;
     }
     entry.grid = read;

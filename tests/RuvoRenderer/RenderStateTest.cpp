@@ -501,7 +501,7 @@ TEST_F(RenderDomains, AnUnreadableBathymetryDrawsNothingAndSaysSoOnce)
     ASSERT_EQ(Scene().Count(), 5);
     EXPECT_FALSE(Scene().At(4).Drawable());
     EXPECT_NE(said.find("missing.grd"), std::string::npos) << said;
-    EXPECT_EQ(said.find("missing.grd"), said.rfind("missing.grd")) << "said once";
+    EXPECT_EQ(said.find("missing.grd"), said.rfind("missing.grd")) << "said once: " << said;
 }
 
 TEST(RenderSettings, MultipliersAndModesTakeOnlySoundValues)
