@@ -96,6 +96,35 @@ struct BarUnderTest
         return titles;
     }
 };
+// Answers the cancel question Yes, but first lets the run complete while the
+// question is open, as a run does when its last steps arrive meanwhile.
+class CompletesWhileAsking final : public RuvoDialogProviderI
+{
+public:
+    explicit CompletesWhileAsking(MiniSimulationBar& asked) : bar(asked) {}
+    QStringList shown;
+
+    QColor GetColor(const QColor&, QWidget*, const QString&) override { return {}; }
+    QString GetOpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString GetExistingDirectory(QWidget*, const QString&, const QString&) override { return {}; }
+    QMessageBox::StandardButton ShowMessage(QWidget*, QMessageBox::Icon, const QString& title, const QString&,
+                                            QMessageBox::StandardButtons,
+                                            QMessageBox::StandardButton) override
+    {
+        shown << title;
+        bar.ResetStep(false);
+        return QMessageBox::Yes;
+    }
+    int Exec(QDialog& dialog) override
+    {
+        shown << qobject_cast<QMessageBox*>(&dialog)->text();
+        return QMessageBox::Ok;
+    }
+
+private:
+    MiniSimulationBar& bar;
+};
 } // namespace
 
 class RuvoSimulationBarTest : public QObject
@@ -234,6 +263,21 @@ private slots:
         for (const char* action : {"play", "init:0", "max:10", "step:10", "finalize"})
             t.Do(action);
         QCOMPARE(t.Label()->text(), QString("00:00:00/00:00:30"));
+    }
+
+    void CompletionDuringTheCancelQuestionStopsTwice()
+    {
+        BarUnderTest t;
+        for (const char* action : {"play", "init:0", "max:10", "step:10"})
+            t.Do(action);
+        CompletesWhileAsking completes(t.bar);
+        RuvoScopedDialogProvider scope(completes);
+        QTest::mousePress(t.Stop(), Qt::LeftButton);
+
+        QCOMPARE(completes.shown, (QStringList{"Cancel Simulation", "Simulation Complete."}));
+        QCOMPARE(t.requests, (QStringList{"start", "continue", "stop", "stop"}));
+        QCOMPARE(t.Label()->text(), QString("0/1"));
+        QVERIFY(ShowsPicture(t.Play(), ":/GUI/GUI/playButton.png"));
     }
 
     void ToolTipEstimatesTheEndAndTheRate()
