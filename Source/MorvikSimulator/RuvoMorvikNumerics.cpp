@@ -596,7 +596,7 @@ template <bool kSpherical> inline void StoreLevel(D& d, int i, int j, double e, 
             fdm = static_cast<float>(depth);
         }
     }
-    if (depth <= kEps && (kSpherical || std::fabs(depth) <= kEps))
+    if (depth <= kEps)
     {
         d.totalDepth[kCur][i][j] = 0.0f;
         d.totalDepth[kNext][i][j] = 0.0f;

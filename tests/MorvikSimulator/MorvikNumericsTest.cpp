@@ -390,21 +390,44 @@ TEST(MorvikNumerics, WallCellsHoldNoFlux)
 }
 
 // A cell that would hold less than the wet threshold of water dries: its
-// level rests on the bottom.
-TEST(MorvikNumerics, CellThatEmptiesRestsAtTheBottom)
+// level rests on the bed, never below it. Water that arrives on land whose
+// level still reads 0 (as source grids give land) therefore starts from the
+// bed instead of first filling a hole as deep as the land is high, and a cell
+// drained past empty keeps no debt of water to be paid back before it wets.
+struct DryingCase
 {
+    const char* name;
+    float depth;   // of cell [4][4]; negative on land
+    float outflow; // x flux out through its east face, m^2/s (dt / dx = 1)
+    float inflow;  // x flux in through its west face
+};
+
+class MorvikDrying : public ::testing::TestWithParam<DryingCase>
+{
+};
+
+TEST_P(MorvikDrying, CellRestsAtTheBed)
+{
+    const DryingCase c = GetParam();
     MorvikRecordSpec shape;
     shape.nx = 8;
     shape.ny = 8;
+    shape.depth = [&c](int i, int j) { return i == 4 && j == 4 ? c.depth : 10.0f; };
     D d;
     MakeRecord(shape, d);
-    // Outflow of exactly the cell's 10 m of water in one step (dt / dx = 1).
-    d.fluxM[0][4][4] = 10.0f;
+    d.fluxM[0][4][4] = c.outflow;
+    d.fluxM[0][3][4] = c.inflow;
     (void)RuvoMorvik::UpdateDomain(d, MakeParams(1.0f, 1.0f));
     EXPECT_EQ(d.totalDepth[1][4][4], 0.0f);
-    EXPECT_EQ(d.eta[1][4][4], -10.0f);
-    EXPECT_EQ(d.eta[0][4][4], -10.0f);
+    EXPECT_EQ(d.eta[1][4][4], -c.depth);
+    EXPECT_EQ(d.eta[0][4][4], -c.depth);
 }
+
+INSTANTIATE_TEST_SUITE_P(MorvikNumerics, MorvikDrying,
+                         ::testing::Values(DryingCase{"EmptiedExactly", 10.0f, 10.0f, 0.0f},
+                                           DryingCase{"DrainedPastEmpty", 10.0f, 12.0f, 0.0f},
+                                           DryingCase{"LandReachedByATrickle", -2.0f, 0.0f, 0.5f}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // The water-level extremes of one cell, by hand.
 TEST(MorvikExtremes, LevelRules)
