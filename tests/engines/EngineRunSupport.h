@@ -1,0 +1,175 @@
+#pragma once
+
+// Whole runs of each engine through its exported factory, on the engine's own
+// run thread, as the desktop program drives it; the water-level grids that a
+// run hands to its live view are kept for the test.
+#include "RuvoGridFiles.h"
+#include "RuvoHeader.h"
+#include "RuvoSimulatorCPUExports.h"
+#include "RuvoSimulatorGPUExports.h"
+#include "RuvoSimulatorMorvikExports.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct EngineEntry
+{
+    const char* name;
+    RuvoSimulatorI* (*create)(std::vector<RuvoDomain>*, std::vector<RuvoFaultInput>*);
+    void (*destroy)(RuvoSimulatorI*);
+    // Model time of the first water-level grid, in units of the interval: the
+    // second CPU engine writes none at the start.
+    int firstLevelGrid;
+};
+
+inline const std::vector<EngineEntry>& AllEngines()
+{
+    static const std::vector<EngineEntry> engines = {
+        {"cpu", &CreateCPUSimulator, &DeleteCPUSimulator, 0},
+        {"legacy", &CreateMorvikSimulator, &DeleteMorvikSimulator, 1},
+        {"gpu", &CreateCudaSimulator, &DeleteCudaSimulator, 0},
+    };
+    return engines;
+}
+
+inline std::string EngineName(const ::testing::TestParamInfo<EngineEntry>& info)
+{
+    return info.param.name;
+}
+
+// What one run reported and showed.
+struct RunResult
+{
+    bool ended = false; // the run thread let go of its progress object in time
+    int initResult = -1;
+    bool finalized = false;
+    unsigned lastStep = 0;
+    std::vector<std::vector<float>> levels; // outer domain's water-level grids, in order
+};
+
+class EngineRun
+{
+public:
+    EngineRun(const EngineEntry& entry, std::vector<RuvoDomain>& domains, std::vector<RuvoFaultInput>& faults)
+        : engine(entry.create(&domains, &faults), entry.destroy), display(*this)
+    {
+    }
+
+    RunResult Run(const RuvoSimulationOptions& options,
+                  std::chrono::seconds timeout = std::chrono::seconds(400))
+    {
+        if (!engine)
+        {
+            ADD_FAILURE() << "the engine could not be created";
+            return {};
+        }
+        engine->SetRealTimeDisplay(&display);
+        engine->Start([this] { return new Progress(*this); }, options);
+        engine->Pause(false);
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!ended.wait_for(lock, timeout, [this] { return result.ended; }))
+            {
+                ADD_FAILURE() << "the run did not end within " << timeout.count() << " s";
+            }
+        }
+        engine->Stop();
+        std::lock_guard<std::mutex> lock(mutex);
+        return result;
+    }
+
+private:
+    class Progress : public RuvoProgressBarI
+    {
+    public:
+        explicit Progress(EngineRun& run_) : run(run_) {}
+        ~Progress() override
+        {
+            std::lock_guard<std::mutex> lock(run.mutex);
+            run.result.ended = true;
+            run.ended.notify_all();
+        }
+        void SetCurrent(unsigned step) override
+        {
+            std::lock_guard<std::mutex> lock(run.mutex);
+            run.result.lastStep = step;
+        }
+        void SetMaxStep(unsigned) override {}
+        void Finalize() override
+        {
+            std::lock_guard<std::mutex> lock(run.mutex);
+            run.result.finalized = true;
+        }
+        void SetInitResult(unsigned code) override
+        {
+            std::lock_guard<std::mutex> lock(run.mutex);
+            run.result.initResult = static_cast<int>(code);
+        }
+        void SetInitProcessString(const std::string&) override {}
+
+    private:
+        EngineRun& run;
+    };
+
+    class LevelSink : public RuvoRealTimeDisplayI
+    {
+    public:
+        explicit LevelSink(EngineRun& run_) : run(run_) {}
+        void Display(int domainIndex, std::vector<float> values,
+                     RuvoRenderOptions::RuvoOutputTypes type) override
+        {
+            if (domainIndex == 0 && type == RuvoRenderOptions::Eta)
+            {
+                std::lock_guard<std::mutex> lock(run.mutex);
+                run.result.levels.push_back(std::move(values));
+            }
+        }
+
+    private:
+        EngineRun& run;
+    };
+
+    std::unique_ptr<RuvoSimulatorI, void (*)(RuvoSimulatorI*)> engine;
+    LevelSink display;
+    std::mutex mutex;
+    std::condition_variable ended;
+    RunResult result;
+};
+
+// Writes a text Surfer grid (the form every engine reads) of nx x ny nodes `step` degrees apart, the
+// first at (xMin, yMin), and returns its path.
+inline std::string WriteEngineGrid(const std::string& base, int nx, int ny, double xMin, double yMin,
+                                   double step, const std::function<float(int, int)>& value)
+{
+    RuvoUtility::RuvoGridProps p;
+    p.nx = static_cast<std::uint32_t>(nx);
+    p.ny = static_cast<std::uint32_t>(ny);
+    p.xMin = xMin;
+    p.yMin = yMin;
+    p.xMax = xMin + (nx - 1) * step;
+    p.yMax = yMin + (ny - 1) * step;
+    p.dx = step;
+    p.dy = step;
+    std::vector<float> values(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny));
+    for (int y = 0; y < ny; ++y)
+    {
+        for (int x = 0; x < nx; ++x)
+        {
+            values[static_cast<std::size_t>(y) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(x)] =
+                value(x, y);
+        }
+    }
+    p.zMin = *std::min_element(values.begin(), values.end());
+    p.zMax = *std::max_element(values.begin(), values.end());
+    EXPECT_EQ(RuvoUtility::WriteGrid(values.data(), p, base, RuvoSaveFileType::GRD), 0) << base;
+    return base + ".grd";
+}
