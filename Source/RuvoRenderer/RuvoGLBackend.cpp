@@ -15,6 +15,10 @@ namespace
 // A water level of 1 m beside a depth of 4 km would not show; the surface is
 // lifted this many times more than the relief.
 constexpr float kWaterExaggeration = 2000.0f;
+// Triangles narrower than a pixel or two add nothing to a height field but
+// cost as much as big ones; while the camera moves, detail matters less.
+constexpr int kPixelsPerVertex = 2;
+constexpr int kPixelsPerVertexMoving = 4;
 // The coarsest drawing still shows the shape of a grid.
 constexpr int kMinVerticesPerSide = 128;
 
@@ -156,6 +160,7 @@ RuvoGLBackend::Uniforms RuvoGLBackend::FindUniforms(GLuint program)
     u.coveredCount = at("coveredCount");
     u.waterScale = at("waterScale");
     u.waterLevel = at("waterLevel");
+    u.needsNormals = at("needsNormals");
     return u;
 }
 
@@ -167,9 +172,9 @@ void RuvoGLBackend::Resize(int width, int height)
 
 int RuvoGLBackend::MeshStride(int nx, int ny, int width, int height, bool interactive)
 {
-    int limit = std::max({width, height, kMinVerticesPerSide});
-    if (interactive)
-        limit = std::max(limit / 2, kMinVerticesPerSide);
+    const int pixels = std::max({width, height, 1});
+    const int limit =
+        std::max(pixels / (interactive ? kPixelsPerVertexMoving : kPixelsPerVertex), kMinVerticesPerSide);
     const int longest = std::max({nx, ny, 1});
     return std::max(1, (longest + limit - 1) / limit);
 }
@@ -249,6 +254,7 @@ void RuvoGLBackend::SetCommonUniforms(const Uniforms& u, const RuvoRenderState& 
     gl.glUniform1f(u.depthMultiplier, state.DepthMultiplier());
     gl.glUniform1f(u.surfaceMultiplier, state.SurfaceMultiplier());
     gl.glUniform1i(u.renderMode, static_cast<int>(state.RenderMode()));
+    gl.glUniform1i(u.needsNormals, state.RenderMode() == RuvoRenderMode::Gradient ? GL_FALSE : GL_TRUE);
 }
 
 void RuvoGLBackend::DrawDomain(const Uniforms& u, const RuvoRenderState& state, int index,

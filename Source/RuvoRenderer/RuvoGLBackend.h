@@ -55,7 +55,7 @@ private:
         GLint depthMultiplier = -1, surfaceMultiplier = -1, viewProjection = -1;
         GLint rampColours = -1, rampCount = -1, rampMin = -1, rampInverse = -1;
         GLint renderMode = -1, domainColour = -1, coveredRects = -1, coveredCount = -1;
-        GLint waterScale = -1, waterLevel = -1;
+        GLint waterScale = -1, waterLevel = -1, needsNormals = -1;
     };
 
     GLuint BuildProgram(const char* vertex, const char* fragment, const char* name);

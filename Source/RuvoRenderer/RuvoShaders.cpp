@@ -17,6 +17,8 @@ uniform float verticalScale;
 uniform float depthMultiplier;
 uniform float surfaceMultiplier;
 uniform mat4 viewProjection;
+// Only the lit modes need the slope; the ramp mode skips its four reads.
+uniform bool needsNormals;
 
 bool isFiniteValue(float v)
 {
@@ -119,8 +121,10 @@ void main()
     float z = groundHeight(cell);
     worldPosition = vec3(worldPlace(cell), z);
     depthValue = fetchValue(bathymetry, cell);
-    surfaceNormal = slopeNormal(groundHeight(cell - ivec2(stride, 0)), groundHeight(cell + ivec2(stride, 0)),
-                                groundHeight(cell - ivec2(0, stride)), groundHeight(cell + ivec2(0, stride)));
+    surfaceNormal = vec3(0.0, 0.0, 1.0);
+    if (needsNormals)
+        surfaceNormal = slopeNormal(groundHeight(cell - ivec2(stride, 0)), groundHeight(cell + ivec2(stride, 0)),
+                                    groundHeight(cell - ivec2(0, stride)), groundHeight(cell + ivec2(0, stride)));
     gl_Position = viewProjection * vec4(worldPosition, 1.0);
 }
 )";
@@ -172,8 +176,10 @@ void main()
     wetness = known && wet ? 1.0 : 0.0;
     surfaceValue = known ? raw : 0.0;
     worldPosition = vec3(worldPlace(cell), waterHeight(cell));
-    surfaceNormal = slopeNormal(waterHeight(cell - ivec2(stride, 0)), waterHeight(cell + ivec2(stride, 0)),
-                                waterHeight(cell - ivec2(0, stride)), waterHeight(cell + ivec2(0, stride)));
+    surfaceNormal = vec3(0.0, 0.0, 1.0);
+    if (needsNormals)
+        surfaceNormal = slopeNormal(waterHeight(cell - ivec2(stride, 0)), waterHeight(cell + ivec2(stride, 0)),
+                                    waterHeight(cell - ivec2(0, stride)), waterHeight(cell + ivec2(0, stride)));
     gl_Position = viewProjection * vec4(worldPosition, 1.0);
 }
 )";

@@ -533,8 +533,8 @@ TEST(RenderSettings, WithoutAContextNothingDrawsAndNothingBreaks)
     EXPECT_EQ(renderer.RenderInteractive(), 0.0f);
 }
 
-// Big grids are thinned to about one vertex per pixel, coarser while the
-// mouse moves; small ones are drawn whole.
+// Big grids are thinned to about one vertex per two pixels, coarser while
+// the mouse moves; small ones are drawn whole.
 TEST(RenderThinning, StrideKeepsVerticesPerSideWithinTheViewport)
 {
     struct Case
@@ -544,9 +544,9 @@ TEST(RenderThinning, StrideKeepsVerticesPerSideWithinTheViewport)
         int stride;
     };
     const Case cases[] = {
-        {11, 11, 640, 480, false, 1},     {4000, 4000, 1280, 720, false, 4},
-        {4000, 4000, 1280, 720, true, 7}, {2001, 2001, 1280, 720, false, 2},
-        {4000, 10, 100, 100, false, 32},  {0, 0, 1, 1, false, 1},
+        {11, 11, 640, 480, false, 1},      {4000, 4000, 1280, 720, false, 7},
+        {4000, 4000, 1280, 720, true, 13}, {2001, 2001, 1280, 720, false, 4},
+        {4000, 10, 100, 100, false, 32},   {0, 0, 1, 1, false, 1},
     };
     for (const Case& c : cases)
     {
