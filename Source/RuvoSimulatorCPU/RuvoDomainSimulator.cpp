@@ -42,8 +42,8 @@ RuvoDomainSimulator::RuvoDomainSimulator(const RuvoDomain* domain_, const RuvoSi
     : spherical(IsSpherical(domain_->equation)), linear(!IsNonLinear(domain_->equation)), index(index_),
       domain(domain_), options(options_), outerProps(outerProps_),
       nx(static_cast<int>(AtLeastOne(domain_->gridProps.nx))),
-      ny(static_cast<int>(AtLeastOne(domain_->gridProps.ny))), stateA(nx, ny), stateB(nx, ny),
-      friction(friction_), depth(nx, ny), output(sink, domain_, options_, index_),
+      ny(static_cast<int>(AtLeastOne(domain_->gridProps.ny))), stateA(nx, ny), stateB(nx, ny), restA(nx, ny),
+      restB(nx, ny), friction(friction_), depth(nx, ny), output(sink, domain_, options_, index_),
       rowCos(spherical ? ny : 1, 1, Border), rowSin(spherical ? ny : 1, 1, Border)
 {
 }
@@ -188,6 +188,8 @@ void RuvoDomainSimulator::AddSource(const Ruvo2DArray<float>& eta, const Ruvo2DA
 {
     RuvoDomainState& cur = Current();
     const int cells = nx * ny;
+#pragma omp single nowait
+    CurrentRest().Unsettle();
 #pragma omp for schedule(static) nowait
     for (int i = 0; i < cells; ++i)
     {
@@ -211,6 +213,8 @@ void RuvoDomainSimulator::ApplySerie(const RuvoSeriesSample& sample)
     const bool onlyEta = options->periodicFileUseOnlyEta;
     RuvoDomainState& cur = Current();
     const float* h = depth.GetData();
+#pragma omp single nowait
+    CurrentRest().Unsettle();
     auto force = [&](int i)
     {
         // Land is never forced.
@@ -264,6 +268,14 @@ void RuvoDomainSimulator::MomentumTopDown(const RuvoDomainSimulator& parent)
         cur.fluxX.At(x, y) = pm.Sample(fx, fy);
         cur.fluxY.At(x, y) = pn.Sample(fx, fy);
     };
+#pragma omp single nowait
+    {
+        RuvoRestMap& rest = CurrentRest();
+        rest.Unsettle(0, nx, 0, 1);
+        rest.Unsettle(0, nx, ny - 1, ny);
+        rest.Unsettle(0, 1, 0, ny);
+        rest.Unsettle(nx - 1, nx, 0, ny);
+    }
     const double qy0 = (c.yMin - p.yMin) / p.dy;
     const double qy1 = (((ny - 1) * c.dy + c.yMin) - p.yMin) / p.dy;
 #pragma omp for schedule(static) nowait
@@ -288,6 +300,24 @@ void RuvoDomainSimulator::MomentumTopDown(const RuvoDomainSimulator& parent)
 
 void RuvoDomainSimulator::MassRow(int y)
 {
+    const RuvoRestMap& now = CurrentRest();
+    RuvoRestMap& next = NextRest();
+    const float* out = NextState().eta.GetData() + std::size_t(y) * nx;
+    for (int s = 0; s < next.SegmentsPerRow(); ++s)
+    {
+        if (next.LevelsAtRest(y, s) && now.NeighbourhoodAtRest(y, s))
+        {
+            continue;
+        }
+        const int x0 = next.SegmentBegin(s);
+        const int x1 = next.SegmentEnd(s);
+        MassCells(y, x0, x1);
+        next.SetLevelsAtRest(y, s, RuvoRestMap::AllPositiveZero(out + x0, x1 - x0));
+    }
+}
+
+void RuvoDomainSimulator::MassCells(int y, int xBegin, int xEnd)
+{
     const RuvoDomainState& cur = Current();
     const float* e = cur.eta.GetData();
     const float* m = cur.fluxX.GetData();
@@ -301,7 +331,7 @@ void RuvoDomainSimulator::MassRow(int y)
         // Bottom and top edges, corners included.
         const int inner = (y == 0 ? 1 : ny - 2) * nx;
         const float cInner = rows[y == 0 ? 1 : ny - 2].c;
-        for (int x = 0; x < nx; ++x)
+        for (int x = xBegin; x < xEnd; ++x)
         {
             const float level = e[row + x];
             out[row + x] =
@@ -310,9 +340,16 @@ void RuvoDomainSimulator::MassRow(int y)
         return;
     }
     const int last = row + nx - 1;
-    out[row] = RuvoScheme::RadiatingLevel(e[row], h[row], e[row + 1], e[row], r.dtOverL);
-    RuvoRowKernels::InteriorLevels(e + row, h + row, m + row, n + row, n + row - nx, r, 1, nx - 1, out + row);
-    out[last] = RuvoScheme::RadiatingLevel(e[last], h[last], e[last - 1], e[last], r.dtOverL);
+    if (xBegin == 0)
+    {
+        out[row] = RuvoScheme::RadiatingLevel(e[row], h[row], e[row + 1], e[row], r.dtOverL);
+    }
+    RuvoRowKernels::InteriorLevels(e + row, h + row, m + row, n + row, n + row - nx, r, std::max(1, xBegin),
+                                   std::min(nx - 1, xEnd), out + row);
+    if (xEnd == nx)
+    {
+        out[last] = RuvoScheme::RadiatingLevel(e[last], h[last], e[last - 1], e[last], r.dtOverL);
+    }
 }
 
 template <bool Checked>
@@ -349,27 +386,51 @@ void RuvoDomainSimulator::MomentumRow(int y, bool snapshot)
 
 void RuvoDomainSimulator::MomentumCellsOfRow(int y)
 {
+    const RuvoRestMap& now = CurrentRest();
+    RuvoRestMap& next = NextRest();
+    const RuvoDomainState& out = Next();
+    const float* mOut = out.fluxX.GetData() + std::size_t(y) * nx;
+    const float* nOut = out.fluxY.GetData() + std::size_t(y) * nx;
+    for (int s = 0; s < next.SegmentsPerRow(); ++s)
+    {
+        if (next.FluxesAtRest(y, s) && now.NeighbourhoodAtRest(y, s))
+        {
+            continue;
+        }
+        const int x0 = next.SegmentBegin(s);
+        const int x1 = next.SegmentEnd(s);
+        MomentumCellsOfSegment(y, x0, x1);
+        next.SetFluxesAtRest(y, s,
+                             RuvoRestMap::AllPositiveZero(mOut + x0, x1 - x0) &&
+                                 RuvoRestMap::AllPositiveZero(nOut + x0, x1 - x0));
+    }
+}
+
+void RuvoDomainSimulator::MomentumCellsOfSegment(int y, int xBegin, int xEnd)
+{
     const RuvoScheme::View<true> checked = MakeView();
     // The stencils reach two cells in every direction.
     if (y < 2 || y > ny - 3)
     {
-        MomentumCells(checked, y, 0, nx);
+        MomentumCells(checked, y, xBegin, xEnd);
         return;
     }
     const RuvoScheme::View<false> inner{
         checked.eta, checked.fluxX, checked.fluxY, checked.etaNext, checked.depth, nx, ny};
     const int lo = std::min(2, nx);
     const int hi = std::max(lo, nx - 2);
-    MomentumCells(checked, y, 0, lo);
+    MomentumCells(checked, y, xBegin, std::min(xEnd, lo));
+    const int innerBegin = std::max(xBegin, lo);
+    const int innerEnd = std::min(xEnd, hi);
     if (linear && !constants.coriolis)
     {
-        LinearMomentumCells(inner, y, lo, hi);
+        LinearMomentumCells(inner, y, innerBegin, innerEnd);
     }
     else
     {
-        FullMomentumCells(inner, y, lo, hi);
+        FullMomentumCells(inner, y, innerBegin, innerEnd);
     }
-    MomentumCells(checked, y, hi, nx);
+    MomentumCells(checked, y, std::max(xBegin, hi), xEnd);
 }
 
 void RuvoDomainSimulator::LinearMomentumCells(const RuvoScheme::View<false>& v, int y, int xBegin, int xEnd)

@@ -5,6 +5,7 @@
 #include "RuvoDomainOutput.h"
 #include "RuvoDomainState.h"
 #include "RuvoGauge.h"
+#include "RuvoRestMap.h"
 #include "RuvoScheme.h"
 #include "RuvoSimulationOptions.h"
 #include "RuvoTimeSeries.h"
@@ -69,13 +70,19 @@ public:
 
 private:
     RuvoDomainState& NextState() { return nextIsA ? stateA : stateB; }
+    // What of each state is known to be at rest; each map goes with its state.
+    RuvoRestMap& CurrentRest() { return nextIsA ? restB : restA; }
+    RuvoRestMap& NextRest() { return nextIsA ? restA : restB; }
     RuvoScheme::View<true> MakeView();
     void PrepareRows();
     void PrepareFriction();
     float CellFriction(int x, int y, float h) const;
+    // Mass and momentum of one row, leaving out the segments at rest.
     void MassRow(int y);
+    void MassCells(int y, int xBegin, int xEnd);
     void MomentumRow(int y, bool snapshot);
     void MomentumCellsOfRow(int y);
+    void MomentumCellsOfSegment(int y, int xBegin, int xEnd);
     // The new state as the snapshot fields read it.
     RuvoScheme::View<true> OutputView() const;
     // Interior cells of a linear domain without Coriolis: the vectorised
@@ -97,6 +104,8 @@ private:
     int ny;
     RuvoDomainState stateA;
     RuvoDomainState stateB;
+    RuvoRestMap restA;
+    RuvoRestMap restB;
     bool nextIsA = true; // next starts at stateA, current at stateB
     const Ruvo2DArray<float>* friction;
     Ruvo2DArray<float> depth;
