@@ -262,7 +262,7 @@ void RuvoGLBackend::DrawDomain(const Uniforms& u, const RuvoRenderState& state, 
 {
     const RuvoRenderScene& scene = state.Scene();
     const RuvoWorldRect rect = scene.WorldRect(index);
-    const int stride = MeshStride(gpu.width, gpu.height, viewportWidth, viewportHeight, interactive);
+    const int stride = MeshStride(gpu.width, gpu.height, pixelsWide, pixelsHigh, interactive);
     gl.glUniform2i(u.gridSize, gpu.width, gpu.height);
     gl.glUniform1i(u.stride, stride);
     gl.glUniform4f(u.worldRect, rect.x0, rect.y0, rect.x1, rect.y1);
@@ -295,7 +295,7 @@ float RuvoGLBackend::Draw(const RuvoRenderState& state, bool interactive)
     const auto start = std::chrono::steady_clock::now();
     Sync(state);
 
-    gl.glViewport(0, 0, viewportWidth, viewportHeight);
+    UseHostViewport();
     gl.glClearColor(0.08f, 0.09f, 0.12f, 1.0f);
     gl.glClearDepth(1.0);
     gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -347,6 +347,19 @@ float RuvoGLBackend::Draw(const RuvoRenderState& state, bool interactive)
     gl.glFinish();
     const std::chrono::duration<float, std::milli> elapsed = std::chrono::steady_clock::now() - start;
     return elapsed.count();
+}
+
+void RuvoGLBackend::UseHostViewport()
+{
+    // The host sets the viewport in device pixels (a high-density screen has
+    // more of them than the view's size); only a host that set none gets the
+    // size given to Resize.
+    GLint viewport[4] = {0, 0, 0, 0};
+    gl.glGetIntegerv(GL_VIEWPORT, viewport);
+    pixelsWide = viewport[2] > 0 ? viewport[2] : viewportWidth;
+    pixelsHigh = viewport[3] > 0 ? viewport[3] : viewportHeight;
+    if (viewport[2] <= 0 || viewport[3] <= 0)
+        gl.glViewport(0, 0, pixelsWide, pixelsHigh);
 }
 
 void RuvoGLBackend::RestoreState()

@@ -25,8 +25,8 @@ public:
     // OpenGL 4.4 core or a shader does not build.
     bool Initialize();
     void Resize(int width, int height);
-    // Uploads what changed, draws a frame and waits for it; milliseconds.
-    // An interactive frame draws coarser meshes.
+    // Uploads what changed, draws a frame into the current viewport and
+    // waits for it; milliseconds. An interactive frame draws coarser meshes.
     float Draw(const RuvoRenderState& state, bool interactive);
 
     // How many grid steps one mesh step spans, for a grid drawn into a
@@ -69,6 +69,7 @@ private:
     void DrawDomain(const Uniforms& u, const RuvoRenderState& state, int index, const GpuDomain& gpu,
                     bool interactive, bool waterPass);
     void ReleaseAll();
+    void UseHostViewport();
     void RestoreState();
 
     QOpenGLFunctions_4_4_Core gl;
@@ -79,7 +80,9 @@ private:
     Uniforms waterUniforms;
     GLuint emptyVertexArray = 0;
     GLint maxTextureSize = 0;
-    int viewportWidth = 1;
+    int viewportWidth = 1; // the view's size, from Resize
     int viewportHeight = 1;
+    int pixelsWide = 1; // the viewport drawn into, in device pixels
+    int pixelsHigh = 1;
     std::vector<GpuDomain> domains;
 };

@@ -21,7 +21,8 @@ enum class RuvoRenderMode : int
 // What a caller may rely on:
 // - Every call comes on one thread (the GUI thread).
 // - Only InitializeGL, Resize, Render and RenderInteractive touch OpenGL; they
-//   must be called with the context current. Every other operation only
+//   must be called with the context current. A frame draws into the viewport
+//   the caller has set (in device pixels); Resize gives the view's size. Every other operation only
 //   changes state, may come before any context exists (ramp edits at
 //   start-up) and takes effect at the next frame. The destructor frees the GL
 //   objects when the context that InitializeGL saw is current, and otherwise
@@ -56,7 +57,10 @@ public:
     // Drops every snapshot of the run.
     virtual void ClearEtas() = 0;
     // The context is current. Returns true when the renderer can draw; on
-    // false the reason is on standard error.
+    // false the reason is on standard error. The renderer starts from the
+    // default options; what was set before this call (ramp edits at start-up)
+    // stays. The camera becomes the home of ResetCamera, and the view on the
+    // first call. The shaders are built in, so the folder is not read.
     virtual bool InitializeGL(const RuvoRenderOptions* options, const std::string& folder,
                               const RuvoCamera* camera) = 0;
     // Never called by the view; kept so that the slot order stays stable.

@@ -109,6 +109,7 @@ struct Bench
         fbo.setAttachment(QOpenGLFramebufferObject::Depth);
         target = std::make_unique<QOpenGLFramebufferObject>(kWidth, kHeight, fbo);
         target->bind();
+        context.functions()->glViewport(0, 0, kWidth, kHeight);
         char pattern[] = "/tmp/ruvo_renderer_bench_XXXXXX";
         if (mkdtemp(pattern) == nullptr)
             return false;

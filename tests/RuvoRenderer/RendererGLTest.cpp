@@ -11,6 +11,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -153,6 +154,8 @@ void RendererGLTest::cleanup()
 QImage RendererGLTest::Frame(const char* name, bool interactive)
 {
     framebuffer->bind();
+    // As the view's widget does before every frame.
+    context.functions()->glViewport(0, 0, kSize, kSize);
     const float ms = interactive ? renderer->RenderInteractive() : renderer->Render();
     [&] { QVERIFY2(ms >= 0.0f && std::isfinite(ms), "a frame reports its duration"); }();
     const QImage image = framebuffer->toImage();
