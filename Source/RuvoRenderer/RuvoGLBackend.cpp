@@ -14,7 +14,7 @@ namespace
 {
 // A water level of 1 m beside a depth of 4 km would not show; the surface is
 // lifted this many times more than the relief.
-constexpr float kWaterExaggeration = 2000.0f;
+constexpr float kWaterExaggeration = 1000.0f;
 // Triangles narrower than a pixel or two add nothing to a height field but
 // cost as much as big ones; while the camera moves, detail matters less.
 constexpr int kPixelsPerVertex = 2;

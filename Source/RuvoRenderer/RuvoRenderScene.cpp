@@ -11,8 +11,9 @@
 namespace
 {
 // Relief at true scale would be invisible: an ocean 4 km deep over 1000 km is
-// a 0.4 % bump. This factor makes it about a tenth of the view.
-constexpr double kVerticalExaggeration = 25.0;
+// a 0.4 % bump. This factor makes it a twenty-fifth of the view, and the
+// multipliers (up to ten) a quarter.
+constexpr double kVerticalExaggeration = 10.0;
 
 double Width(const RuvoUtility::RuvoGridProps& g)
 {
