@@ -1,5 +1,5 @@
 #include "RuvoGLTestSupport.h"
-#include "RuvoPinLoadedLibraries.h"
+#include "RuvoKeepGLDriver.h"
 #include "RuvoRenderWindow.h"
 #include "RuvoRendererExports.h"
 
@@ -14,7 +14,6 @@ class RenderWindowNoGL44Test : public QObject
 
 private slots:
     void initTestCase() { RuvoUtility::RegisterViewMetaTypes(); }
-    void cleanupTestCase() { RuvoPinLoadedLibraries(); }
 
     void theViewOnlyClearsToBlack()
     {
@@ -49,6 +48,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
+    RuvoKeepGLDriverResident();
     RuvoRequestGL44Core();
     QApplication app(argc, argv);
     RenderWindowNoGL44Test test;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "RuvoPinLoadedLibraries.h"
-
 #include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -23,7 +21,6 @@ inline void RuvoRequestGL44Core()
 }
 
 // Whether a context made with the default format is OpenGL 4.4 or later.
-// The driver that the context loads stays in memory (see RuvoPinLoadedLibraries).
 inline bool RuvoContextHasGL44()
 {
     QOffscreenSurface surface;
@@ -31,7 +28,6 @@ inline bool RuvoContextHasGL44()
     QOpenGLContext context;
     if (!context.create() || !context.makeCurrent(&surface))
         return false;
-    RuvoPinLoadedLibraries();
     const QSurfaceFormat made = context.format();
     context.doneCurrent();
     return made.version() >= qMakePair(4, 4);
