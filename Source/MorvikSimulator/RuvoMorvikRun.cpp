@@ -8,6 +8,7 @@
 #include "RuvoMorvikPeriodicOutput.h"
 #include "RuvoMorvikStepLength.h"
 #include "RuvoPaths.h"
+#include "RuvoTimeSeries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,6 +123,14 @@ int RuvoMorvikRun::Initialize(const RuvoSimulationOptions& options, const std::v
     if (!(dx0 > 0.0f) || !std::isfinite(dx0))
     {
         return Zero_Delta_X;
+    }
+    // The series is read here line by line, one a step, but checked whole by
+    // the rule every engine applies.
+    RuvoTimeSeries checked;
+    code = RuvoUtility::OpenRunSeries(options, checked);
+    if (code != OK)
+    {
+        return code;
     }
     if (options.periodicInputOn && !SeriesRangeFits(options, records.front()))
     {

@@ -3,6 +3,7 @@
 #include "RuvoError.h"
 #include "RuvoNumberText.h"
 #include "RuvoPaths.h"
+#include "RuvoSimulationOptions.h"
 
 #include <cassert>
 #include <cmath>
@@ -185,4 +186,19 @@ bool RuvoTimeSeries::Sample(RuvoSeriesSample& out, float t)
     out.fluxX = (1.0f - u) * previous.fluxX + u * next.fluxX;
     out.fluxY = (1.0f - u) * previous.fluxY + u * next.fluxY;
     return true;
+}
+
+int RuvoUtility::OpenRunSeries(const RuvoSimulationOptions& options, RuvoTimeSeries& series)
+{
+    series = RuvoTimeSeries();
+    if (!options.periodicInputOn)
+    {
+        return OK;
+    }
+    if (options.timeEtaFileName.empty())
+    {
+        return No_Series_File;
+    }
+    series = RuvoTimeSeries(options.timeEtaFileName);
+    return series.GetStatus();
 }

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <string>
 
+struct RuvoSimulationOptions;
+
 // One line of a time-series file.
 struct RuvoSeriesSample
 {
@@ -64,3 +66,13 @@ private:
     bool valid = false;
     int status = 0;
 };
+
+namespace RuvoUtility
+{
+// The boundary input that a run's settings ask for, by one rule for every
+// engine: 0 when the input is off (`series` is then empty); 6 when it is on and names no file;
+// otherwise the file is opened into `series` and its status returned (2 when
+// it cannot be opened, 24 when a line is malformed), so that a run never goes
+// on silently without the boundary input it was given.
+[[nodiscard]] int OpenRunSeries(const RuvoSimulationOptions& options, RuvoTimeSeries& series);
+} // namespace RuvoUtility

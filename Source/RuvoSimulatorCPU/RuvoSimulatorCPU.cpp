@@ -98,18 +98,7 @@ int RuvoSimulatorCPU::CheckRun() const
 
 int RuvoSimulatorCPU::OpenSeries()
 {
-    if (!options.periodicInputOn)
-    {
-        return OK;
-    }
-    if (options.timeEtaFileName.empty())
-    {
-        return No_Series_File;
-    }
-    series = RuvoTimeSeries(options.timeEtaFileName);
-    // A file that cannot be opened (2) or is malformed (24) is refused rather
-    // than giving a run that silently has no boundary input.
-    return series.GetStatus();
+    return RuvoUtility::OpenRunSeries(options, series);
 }
 
 int RuvoSimulatorCPU::LoadFriction()

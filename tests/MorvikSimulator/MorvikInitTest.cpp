@@ -161,7 +161,7 @@ TEST_F(MorvikInit, InputSummaryText)
     WriteFile("inner/bathy.grd", ReadFile(Path("outer/bathy.grd")));
     domains = {sphere, plane};
     options.periodicInputOn = true;
-    options.timeEtaFileName = "series.txt";
+    options.timeEtaFileName = WriteFile("series.txt", "0 0.1 0 0\n");
     options.periodicFileUseOnlyEta = true;
     options.periodicEtaFrom = 2;
     options.periodicEtaTo = 4;
@@ -175,9 +175,11 @@ TEST_F(MorvikInit, InputSummaryText)
                                                              "velocity limit =  40.000\n"
                                                              "flow depth limit =  0.100\n"
                                                              "More Option\n"
-                                                             "t-eta file name    series.txt\n"
-                                                             "use eta only    1\n"
-                                                             "use i from   2  to  4\n");
+                                                             "t-eta file name    " +
+                                                                 options.timeEtaFileName +
+                                                                 "\n"
+                                                                 "use eta only    1\n"
+                                                                 "use i from   2  to  4\n");
     const std::string inner = ReadFile(Path("inner/OUT-SUMMARY-INPUT.dat"));
     EXPECT_EQ(inner.rfind("DX = 1852.500\nDT = 0.100\noutsec1 = 60.000\nCartesian = ENABLED\n"
                           "Spherical = DISABLED\nvelocity limit =  40.000\n",

@@ -3,18 +3,22 @@
 // Whole runs of each engine through its exported factory, on the engine's own
 // run thread, as the desktop program drives it; the water-level grids that a
 // run hands to its live view are kept for the test.
+#include "RuvoError.h"
 #include "RuvoGridFiles.h"
 #include "RuvoHeader.h"
 #include "RuvoSimulatorCPUExports.h"
 #include "RuvoSimulatorGPUExports.h"
 #include "RuvoSimulatorMorvikExports.h"
+#include "RuvoTestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -173,3 +177,39 @@ inline std::string WriteEngineGrid(const std::string& base, int nx, int ny, doub
     EXPECT_EQ(RuvoUtility::WriteGrid(values.data(), p, base, RuvoSaveFileType::GRD), 0) << base;
     return base + ".grd";
 }
+
+// A small spherical project in a temporary folder: one 20 x 16 domain of
+// 100 m water with land along its east edge, and a hump source at time 0.
+struct SmallProject
+{
+    SmallProject()
+    {
+        const std::string bathy = WriteEngineGrid(folder.Path("bathy"), 20, 16, 140.0, 30.0, 0.01,
+                                                  [](int x, int) { return x > 17 ? -10.0f : 100.0f; });
+        const std::string hump = WriteEngineGrid(
+            folder.Path("hump"), 20, 16, 140.0, 30.0, 0.01,
+            [](int x, int y)
+            { return static_cast<float>(std::exp(-((x - 8) * (x - 8) + (y - 8) * (y - 8)) / 8.0)); });
+        domains.emplace_back(bathy);
+        domains[0].SetEquation(RuvoDomainEquationType::NL_Spherical);
+        faults.push_back(RuvoFaultInput{hump, "", "", 0.0f});
+        options = RuvoUtility::MakeDefaultOptions();
+        options.dt = 1.0f;
+        options.end = 0.1f;
+        options.fileInterval = 0.0f;
+        options.threads = 2;
+    }
+
+    std::string WriteText(const std::string& name, const std::string& text)
+    {
+        const std::string path = folder.Path(name);
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    // Declared first: the folder is made before, and removed after, what is in it.
+    RuvoTestFolder folder{"ruvo_engines_"};
+    std::vector<RuvoDomain> domains;
+    std::vector<RuvoFaultInput> faults;
+    RuvoSimulationOptions options;
+};

@@ -210,16 +210,9 @@ int RuvoSimulatorGPU::CheckOptions()
     {
         return No_Source_Input;
     }
-    if (options.periodicInputOn)
+    if (const int series = RuvoUtility::OpenRunSeries(options, timeSeries); series != OK)
     {
-        if (options.timeEtaFileName.empty())
-        {
-            return No_Series_File;
-        }
-        // A series that cannot be read gives no error: it never yields a sample.
-        timeSeries = RuvoTimeSeries(options.timeEtaFileName);
-        seriesValid = timeSeries.IsValid();
-        seriesStatus = timeSeries.GetStatus();
+        return series;
     }
     if (options.periodicEtaFrom > options.periodicEtaTo)
     {

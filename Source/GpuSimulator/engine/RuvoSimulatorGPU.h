@@ -78,8 +78,6 @@ private:
     std::vector<RuvoFaultInput>* faults;
     std::atomic<RuvoRealTimeDisplayI*> display{nullptr};
     RuvoTimeSeries timeSeries;
-    bool seriesValid = false;
-    int seriesStatus = 0;
     std::vector<RuvoGauge> gauges;
     std::vector<RuvoUtility::RuvoGridProps> props;
     RuvoGpuStates states;

@@ -53,7 +53,8 @@ TEST(EngineInitialize, RefusesBadRunsWithTheirCodes)
          [](NestedProject& p, RuvoSimulationOptions& o)
          {
              o.periodicInputOn = true;
-             o.timeEtaFileName = p.temp.Path() + "missing.txt";
+             o.timeEtaFileName = p.temp.Path() + "series.txt";
+             std::ofstream(o.timeEtaFileName) << "0 0 0 0\n10 1 0 0\n";
              o.periodicEtaFrom = 28;
              o.periodicEtaTo = 31;
          }},
@@ -75,12 +76,13 @@ TEST(EngineInitialize, RefusesBadRunsWithTheirCodes)
         {"gauge outside its grid", Gauges_Out_Of_Bounds,
          [](NestedProject& p, RuvoSimulationOptions&)
          { std::ofstream(p.domains[1].gaugePath, std::ios::app) << "FAR 5.0 5.0\n"; }},
-        {"series file missing, no source", OK,
+        {"series in place of a source", OK,
          [](NestedProject& p, RuvoSimulationOptions& o)
          {
              p.faults.clear();
              o.periodicInputOn = true;
-             o.timeEtaFileName = p.temp.Path() + "missing.txt";
+             o.timeEtaFileName = p.temp.Path() + "series.txt";
+             std::ofstream(o.timeEtaFileName) << "0 0 0 0\n10 1 0 0\n";
          }},
     };
     for (const Case& c : cases)
