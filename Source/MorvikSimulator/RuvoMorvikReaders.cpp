@@ -1,7 +1,8 @@
 #include "RuvoMorvikReaders.h"
 
 #include "RuvoError.h"
-#include "RuvoNetCDFHeader.h"
+#include "RuvoInputFault.h"
+#include "RuvoNetCDFInput.h"
 #include "RuvoPaths.h"
 
 #include <netcdf.h>
@@ -112,6 +113,8 @@ private:
     // beyond that is a header that lies about the file.
     if (count > scanner.Size() / 2 + 1)
     {
+        RuvoUtility::NoteInputFault("the header declares %zu values, more than the file's %zu bytes can hold",
+                                    count, scanner.Size());
         return Corrupted_Grid;
     }
     try
@@ -122,10 +125,11 @@ private:
     {
         return Out_Of_Memory;
     }
-    for (float& v : values)
+    for (std::size_t k = 0; k < count; ++k)
     {
-        if (!scanner.Float(v))
+        if (!scanner.Float(values[k]))
         {
+            RuvoUtility::NoteInputFault("value %zu of %zu is missing or not a number", k + 1, count);
             return Corrupted_Grid;
         }
     }
@@ -136,19 +140,6 @@ bool FitsInt(long long v)
 {
     return v >= 1 && v <= INT_MAX;
 }
-
-// Closes the file on every path out of the reader.
-struct NcFile
-{
-    int id = -1;
-    ~NcFile()
-    {
-        if (id >= 0)
-        {
-            nc_close(id);
-        }
-    }
-};
 
 [[nodiscard]] int ReadAxisEnds(int ncid, int varid, std::size_t length, double& first, double& last)
 {
@@ -166,6 +157,8 @@ struct NcFile
     }
     if (axisLength < length)
     {
+        RuvoUtility::NoteInputFault("a coordinate has %zu values, fewer than the %zu of the grid", axisLength,
+                                    length);
         return Corrupted_Grid;
     }
     const std::size_t firstIndex = 0;
@@ -188,24 +181,33 @@ bool HasUsableExtent(const RuvoMorvikGridFile& grid)
 
 namespace RuvoMorvik
 {
-int ReadSurferText(const std::string& path, bool requireTag, RuvoMorvikGridFile& grid)
+static int ReadSurferTextUnreported(const std::string& path, bool requireTag, RuvoMorvikGridFile& grid)
 {
     std::string text;
     const int loaded = LoadText(path, text);
     if (loaded != OK)
     {
+        if (loaded == File_Not_Open) // refused as a grid of no known kind: say why
+        {
+            RuvoUtility::NoteInputFault("%s", RuvoUtility::GetErrorMessage(File_Not_Open));
+        }
         return requireTag && loaded == File_Not_Open ? Unrecognized_File : loaded;
     }
     TextScanner scanner(std::move(text));
     std::string tag;
     if (!scanner.Word(tag) || (requireTag && tag != "DSAA"))
     {
+        RuvoUtility::NoteInputFault(
+            tag.rfind("DSBB", 0) == 0
+                ? "a Surfer binary grid: this engine reads Surfer grids as text (DSAA) only"
+                : "a Surfer text grid begins with the word DSAA");
         return requireTag ? Unrecognized_File : Corrupted_Grid;
     }
     long long nx = 0;
     long long ny = 0;
     if (!scanner.Integer(nx) || !scanner.Integer(ny) || !FitsInt(nx) || !FitsInt(ny))
     {
+        RuvoUtility::NoteInputFault("the header needs column and row counts from 1 to %d", INT_MAX);
         return Corrupted_Grid;
     }
     double header[6];
@@ -213,6 +215,7 @@ int ReadSurferText(const std::string& path, bool requireTag, RuvoMorvikGridFile&
     {
         if (!scanner.Real(v))
         {
+            RuvoUtility::NoteInputFault("the header needs the x, y and value ranges, six numbers");
             return Corrupted_Grid;
         }
     }
@@ -227,47 +230,42 @@ int ReadSurferText(const std::string& path, bool requireTag, RuvoMorvikGridFile&
     return ReadValues(scanner, static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), grid.values);
 }
 
-int ReadNetCDFGrid(const std::string& path, RuvoMorvikGridFile& grid)
+static int ReadNetCDFGridUnreported(const std::string& path, RuvoMorvikGridFile& grid)
 {
-    const std::string osPath = RuvoUtility::OsPath(path);
-    // The library would also fetch a URL, and it trusts the counts of a
-    // classic header: only local files whose header fits reach it.
-    if (!RuvoUtility::IsRegularFile(osPath))
+    RuvoUtility::RuvoNetCDFInput input;
+    const int opened = input.Open(path);
+    if (opened != OK)
     {
-        return File_Not_Open;
+        return opened;
     }
-    if (!RuvoUtility::ClassicNetCDFHeaderFits(osPath))
-    {
-        return Corrupted_Grid;
-    }
-    NcFile file;
-    if (nc_open(osPath.c_str(), NC_NOWRITE, &file.id) != NC_NOERR)
-    {
-        file.id = -1;
-        return File_Not_Open;
-    }
+    const int nc = input.Id();
     int lat = 0;
     int lon = 0;
     int ha = 0;
-    if (nc_inq_varid(file.id, "LAT", &lat) != NC_NOERR || nc_inq_varid(file.id, "LON", &lon) != NC_NOERR ||
-        nc_inq_varid(file.id, "HA", &ha) != NC_NOERR)
+    if (nc_inq_varid(nc, "LAT", &lat) != NC_NOERR || nc_inq_varid(nc, "LON", &lon) != NC_NOERR ||
+        nc_inq_varid(nc, "HA", &ha) != NC_NOERR)
     {
+        RuvoUtility::NoteInputFault(
+            "a NetCDF grid of this engine holds the variables LAT, LON and HA (record, "
+            "rows, columns)");
         return NCDF_Internal_Error;
     }
     int ndims = 0;
-    if (nc_inq_varndims(file.id, ha, &ndims) != NC_NOERR || ndims != 3)
+    if (nc_inq_varndims(nc, ha, &ndims) != NC_NOERR || ndims != 3)
     {
+        RuvoUtility::NoteInputFault(
+            "the variable HA has %d dimensions; it needs three: record, rows, columns", ndims);
         return NCDF_Internal_Error;
     }
     int dims[3] = {0, 0, 0};
     std::size_t lengths[3] = {0, 0, 0};
-    if (nc_inq_vardimid(file.id, ha, dims) != NC_NOERR)
+    if (nc_inq_vardimid(nc, ha, dims) != NC_NOERR)
     {
         return NCDF_Internal_Error;
     }
     for (int d = 0; d < 3; ++d)
     {
-        if (nc_inq_dimlen(file.id, dims[d], &lengths[d]) != NC_NOERR)
+        if (nc_inq_dimlen(nc, dims[d], &lengths[d]) != NC_NOERR)
         {
             return NCDF_Internal_Error;
         }
@@ -276,12 +274,15 @@ int ReadNetCDFGrid(const std::string& path, RuvoMorvikGridFile& grid)
     const std::size_t columns = lengths[2];
     if (lengths[0] < 1 || rows < 1 || columns < 1 || rows > INT_MAX || columns > INT_MAX)
     {
+        RuvoUtility::NoteInputFault(
+            "HA has %zu records of %zu x %zu values; it needs at least one of at least 1 x 1", lengths[0],
+            rows, columns);
         return Corrupted_Grid;
     }
-    int code = ReadAxisEnds(file.id, lon, columns, grid.xMin, grid.xMax);
+    int code = ReadAxisEnds(nc, lon, columns, grid.xMin, grid.xMax);
     if (code == OK)
     {
-        code = ReadAxisEnds(file.id, lat, rows, grid.yMin, grid.yMax);
+        code = ReadAxisEnds(nc, lat, rows, grid.yMin, grid.yMax);
     }
     if (code != OK)
     {
@@ -297,7 +298,7 @@ int ReadNetCDFGrid(const std::string& path, RuvoMorvikGridFile& grid)
     }
     const std::size_t start[3] = {0, 0, 0};
     const std::size_t count[3] = {1, rows, columns};
-    if (nc_get_vara_float(file.id, ha, start, count, grid.values.data()) != NC_NOERR)
+    if (nc_get_vara_float(nc, ha, start, count, grid.values.data()) != NC_NOERR)
     {
         return NCDF_Internal_Error;
     }
@@ -308,9 +309,16 @@ int ReadNetCDFGrid(const std::string& path, RuvoMorvikGridFile& grid)
     return OK;
 }
 
-int ReadBathymetryFile(const std::string& path, RuvoMorvikGridFile& grid)
+static int ReadBathymetryFileUnreported(const std::string& path, RuvoMorvikGridFile& grid)
 {
     const bool surfer = !path.empty() && (path.back() == 'd' || path.back() == 'D');
+    if (!surfer && RuvoUtility::GetFileType(path) != RuvoFileType::NetCDF_File)
+    {
+        // Noted first, so that it is the reason told if the NetCDF read fails.
+        RuvoUtility::NoteInputFault(
+            "this engine reads a bathymetry named *.grd as Surfer text and any other as "
+            "NetCDF with LAT, LON and HA; this file is neither");
+    }
     const int code = surfer ? ReadSurferText(path, true, grid) : ReadNetCDFGrid(path, grid);
     if (code != OK)
     {
@@ -321,9 +329,31 @@ int ReadBathymetryFile(const std::string& path, RuvoMorvikGridFile& grid)
     if (grid.nx < kMinGridSize || grid.ny < kMinGridSize || grid.nx > kMaxGridSize ||
         grid.ny > kMaxGridSize || !HasUsableExtent(grid))
     {
+        RuvoUtility::NoteInputFault(
+            "a bathymetry needs at least %d x %d cells and an extent in x and y; this one has "
+            "%d x %d",
+            kMinGridSize, kMinGridSize, grid.nx, grid.ny);
         return Corrupted_Grid;
     }
     return OK;
+}
+
+int ReadSurferText(const std::string& path, bool requireTag, RuvoMorvikGridFile& grid)
+{
+    RuvoUtility::RuvoInputScope scope(path);
+    return scope.Finish(ReadSurferTextUnreported(path, requireTag, grid));
+}
+
+int ReadNetCDFGrid(const std::string& path, RuvoMorvikGridFile& grid)
+{
+    RuvoUtility::RuvoInputScope scope(path);
+    return scope.Finish(ReadNetCDFGridUnreported(path, grid));
+}
+
+int ReadBathymetryFile(const std::string& path, RuvoMorvikGridFile& grid)
+{
+    RuvoUtility::RuvoInputScope scope(path);
+    return scope.Finish(ReadBathymetryFileUnreported(path, grid));
 }
 
 int ReadBathymetry(RuvoMorvikDomain& record, RuvoMorvikGridFile& grid)
@@ -356,7 +386,7 @@ void CopyDepth(const RuvoMorvikGridFile& grid, RuvoMorvikDomain& record)
     }
 }
 
-int ReadSediment(RuvoMorvikDomain& record, const std::string& path)
+static int ReadSedimentUnreported(RuvoMorvikDomain& record, const std::string& path)
 {
     std::string text;
     const int loaded = LoadText(path, text);
@@ -390,6 +420,12 @@ int ReadSediment(RuvoMorvikDomain& record, const std::string& path)
     return OK;
 }
 
+int ReadSediment(RuvoMorvikDomain& record, const std::string& path)
+{
+    RuvoUtility::RuvoInputScope scope(path);
+    return scope.Finish(ReadSedimentUnreported(record, path));
+}
+
 int ReadSource(const RuvoFaultInput& input, int nx, int ny, RuvoMorvikSource& source)
 {
     source = RuvoMorvikSource{};
@@ -399,7 +435,8 @@ int ReadSource(const RuvoFaultInput& input, int nx, int ny, RuvoMorvikSource& so
         std::ifstream probe(RuvoUtility::OsPath(input.eta));
         if (!probe)
         {
-            return File_Not_Open;
+            RuvoUtility::RuvoInputScope scope(input.eta);
+            return scope.Finish(File_Not_Open);
         }
         probe >> tag;
     }

@@ -2,7 +2,7 @@
 #include "RuvoGridFiles.h"
 #include "RuvoGridLimits.h"
 #include "RuvoInputFault.h"
-#include "RuvoNetCDFHeader.h"
+#include "RuvoNetCDFInput.h"
 #include "RuvoPaths.h"
 
 #include <netcdf.h>
@@ -19,38 +19,6 @@ namespace RuvoUtility
 {
 namespace
 {
-// Closes the file on every way out; Close() reports the result of a close
-// on the success path.
-class NcFile
-{
-public:
-    ~NcFile()
-    {
-        if (open_)
-        {
-            nc_close(id_);
-        }
-    }
-
-    bool Open(const std::string& path)
-    {
-        open_ = nc_open(path.c_str(), NC_NOWRITE, &id_) == NC_NOERR;
-        return open_;
-    }
-
-    bool Close()
-    {
-        open_ = false;
-        return nc_close(id_) == NC_NOERR;
-    }
-
-    int Id() const { return id_; }
-
-private:
-    int id_ = -1;
-    bool open_ = false;
-};
-
 enum class Axis
 {
     None,
@@ -190,45 +158,17 @@ bool CoordinateAt(int nc, int var, std::size_t i, double& value)
     return nc_get_var1_double(nc, var, index.data(), &value) == NC_NOERR;
 }
 
-// Formats that store values uncompressed cannot hold more values than their
-// byte size; compressed (HDF5-based) files can, and are left to the library.
-bool FileCanHold(int nc, const std::string& osPath, std::uint64_t count)
-{
-    int format = 0;
-    if (nc_inq_format(nc, &format) != NC_NOERR)
-    {
-        return false;
-    }
-    if (format == NC_FORMAT_NETCDF4 || format == NC_FORMAT_NETCDF4_CLASSIC)
-    {
-        return true;
-    }
-    struct stat st = {};
-    if (stat(osPath.c_str(), &st) != 0)
-    {
-        return true; // not a local file (a remote data set): nothing to compare with
-    }
-    return static_cast<std::uint64_t>(st.st_size) >= 4 * count;
-}
 } // namespace
 
 namespace
 {
 int ReadNetCDFUnreported(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
 {
-    const std::string osPath = OsPath(path);
-    NcFile file;
-    if (!IsRegularFile(osPath))
+    RuvoNetCDFInput file;
+    const int opened = file.Open(path);
+    if (opened != OK)
     {
-        return File_Not_Open;
-    }
-    if (!ClassicNetCDFHeaderFits(osPath))
-    {
-        return Corrupted_Grid;
-    }
-    if (!file.Open(osPath))
-    {
-        return File_Not_Open;
+        return opened;
     }
     const int nc = file.Id();
 
@@ -273,11 +213,6 @@ int ReadNetCDFUnreported(std::vector<float>& data, RuvoGridProps& props, const s
     if (n == 0)
     {
         NoteInputFault("the grid has %zu x %zu values (at least one, at most 2^32 - 1)", ny, nx);
-        return Corrupted_Grid;
-    }
-    if (!FileCanHold(nc, osPath, n))
-    {
-        NoteInputFault("the grid declares %zu x %zu values, more than the file holds", ny, nx);
         return Corrupted_Grid;
     }
     p.nx = static_cast<std::uint32_t>(nx);

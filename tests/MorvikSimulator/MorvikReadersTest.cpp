@@ -1,6 +1,7 @@
 #include "MorvikTestSupport.h"
 
 #include "RuvoError.h"
+#include "RuvoHostileFiles.h"
 #include "RuvoMorvikReaders.h"
 
 #include <gtest/gtest.h>
@@ -97,26 +98,40 @@ TEST_F(MorvikReaders, BadBathymetryGivesItsCode)
         const char* name;
         std::string text; // empty: no file
         int code;
+        const char* reason; // standard error says "Cannot read PATH: REASON"
     };
     const Case cases[] = {
-        {"missing.grd", "", Unrecognized_File},
-        {"tag.grd", "DSBB\n4 4\n0 1\n0 1\n0 1\n" + values12, Unrecognized_File},
-        {"short.grd", "DSAA\n4 4\n0 1\n0 1\n0 1\n1 2 3\n", Corrupted_Grid},
-        {"word.grd", "DSAA\n4 4\n0 1\n0 1\n0 1\n1 2 x 4 5 6 7 8 9 10 11 12 13 14 15 16\n", Corrupted_Grid},
-        {"header.grd", "DSAA\n4 4\n0 1\n0\n", Corrupted_Grid},
-        {"huge.grd", "DSAA\n2000000000 2000000000\n0 1\n0 1\n0 1\n1 2 3\n", Corrupted_Grid},
-        {"negative.grd", "DSAA\n-4 4\n0 1\n0 1\n0 1\n" + values12, Corrupted_Grid},
-        {"small.grd", "DSAA\n3 4\n0 1\n0 1\n0 1\n" + values12, Corrupted_Grid},
-        {"flat.grd", "DSAA\n4 4\n0 0\n0 1\n0 1\n" + values12, Corrupted_Grid},
-        {"missing.nc", "", File_Not_Open},
-        {"text.nc", "DSAA\n4 4\n0 1\n0 1\n0 1\n" + values12, File_Not_Open},
+        {"missing.grd", "", Unrecognized_File, "A file does not exist or cannot be opened."},
+        {"tag.grd", "DSBB\n4 4\n0 1\n0 1\n0 1\n" + values12, Unrecognized_File,
+         "a Surfer binary grid: this engine reads Surfer grids as text (DSAA) only"},
+        {"short.grd", "DSAA\n4 4\n0 1\n0 1\n0 1\n1 2 3\n", Corrupted_Grid,
+         "the header declares 16 values, more than the file's 27 bytes"},
+        {"word.grd", "DSAA\n4 4\n0 1\n0 1\n0 1\n1 2 x 4 5 6 7 8 9 10 11 12 13 14 15 16\n", Corrupted_Grid,
+         "value 3 of 16 is missing or not a number"},
+        {"header.grd", "DSAA\n4 4\n0 1\n0\n", Corrupted_Grid, "the header needs the x, y and value ranges"},
+        {"huge.grd", "DSAA\n2000000000 2000000000\n0 1\n0 1\n0 1\n1 2 3\n", Corrupted_Grid,
+         "the header declares 4000000000000000000 values"},
+        {"negative.grd", "DSAA\n-4 4\n0 1\n0 1\n0 1\n" + values12, Corrupted_Grid,
+         "the header needs column and row counts"},
+        {"small.grd", "DSAA\n3 4\n0 1\n0 1\n0 1\n" + values12, Corrupted_Grid,
+         "a bathymetry needs at least 4 x 4 cells and an extent in x and y; this one has 3 x 4"},
+        {"flat.grd", "DSAA\n4 4\n0 0\n0 1\n0 1\n" + values12, Corrupted_Grid,
+         "a bathymetry needs at least 4 x 4"},
+        {"missing.nc", "", File_Not_Open, "A file does not exist or cannot be opened."},
+        {"text.nc", "DSAA\n4 4\n0 1\n0 1\n0 1\n" + values12, File_Not_Open,
+         "the NetCDF library cannot open it: it is no NetCDF file, or a damaged one"},
+        {"text.asc", "DSAA\n4 4\n0 1\n0 1\n0 1\n" + values12, File_Not_Open,
+         "this engine reads a bathymetry named *.grd as Surfer text and any other as NetCDF"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         const std::string path = c.text.empty() ? Path(c.name) : WriteFile(c.name, c.text);
         RuvoMorvikGridFile file;
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(ReadBathymetryFile(path, file), c.code);
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors.rfind("Cannot read " + path + ": " + c.reason, 0), 0u) << errors;
     }
 }
 
@@ -260,3 +275,29 @@ TEST_F(MorvikReaders, SourceFilesAreCheckedBeforeTheRun)
         EXPECT_EQ(ReadSource(c.input, 5, 4, source), c.code);
     }
 }
+
+// The engine's own NetCDF reader, for bathymetry and sources, meets the
+// same damaged files as the shared one.
+class MorvikHostileNetCDF : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(MorvikHostileNetCDF, BathymetryAndSourceReadersGiveACodeInBoundedTime)
+{
+    const HostileLimits limits;
+    const std::string path = HostileFilePath(GetParam());
+    RuvoMorvikGridFile grid;
+    RuvoFaultInput input;
+    input.eta = path;
+    RuvoMorvikSource source;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadBathymetryFile(path, grid), Corrupted_Grid);
+    EXPECT_EQ(ReadSource(input, 5, 4, source), Corrupted_Grid);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(grid.values.empty());
+    EXPECT_NE(errors.find("Cannot read " + path + ": "), std::string::npos) << errors;
+    EXPECT_LT(limits.Seconds(), HostileLimits::kBoundSeconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MorvikHostileNetCDF, ::testing::ValuesIn(kHostileNetCDFFiles),
+                         HostileTestName);

@@ -46,7 +46,9 @@ data:
 
 TEST_F(NetCDFGrid, ReadsRowsByLatitudeAndColumnsByLongitude)
 {
-    for (const char* kind : {"", "-k nc4"})
+    // Classic, 64-bit offset, 64-bit data, netCDF-4 and its classic model:
+    // the last two pass through the helper process.
+    for (const char* kind : {"", "-k 2", "-k 5", "-k nc4", "-k nc7"})
     {
         SCOPED_TRACE(kind);
         const std::string path = Make("g", kGrid, kind);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace RuvoUtility
+{
+// Limits of the helper process that opens netCDF-4 files.
+struct RuvoNetCDFHelperLimits
+{
+    unsigned cpuSeconds = 60;
+    unsigned wallSeconds = 120;
+    std::uint64_t memoryBytes = 0; // 0: half of the machine's memory
+};
+
+// Tests and tools that open hostile files lower the limits; every later open
+// uses them.
+void SetNetCDFHelperLimits(const RuvoNetCDFHelperLimits& limits);
+RuvoNetCDFHelperLimits GetNetCDFHelperLimits();
+
+// A NetCDF file of outside origin, opened read-only so that no file can
+// crash or hang the reader. Only regular local files are opened (the library
+// would also fetch a URL). A classic file is opened in this process once its
+// header holds together with the file. Any other file is parsed by the
+// system's HDF5 library, which a damaged file can crash or send into an
+// endless loop: a helper process of ours opens it under a time and memory
+// limit and copies it into a classic file, which is then opened here.
+class RuvoNetCDFInput
+{
+public:
+    RuvoNetCDFInput() = default;
+    ~RuvoNetCDFInput();
+    RuvoNetCDFInput(const RuvoNetCDFInput&) = delete;
+    RuvoNetCDFInput& operator=(const RuvoNetCDFInput&) = delete;
+
+    // RuvoError code: 0, 2 (cannot be opened), 13 (the library failed on it),
+    // 24 (damaged, or the library crashed or ran out of its limits on it).
+    [[nodiscard]] int Open(const std::string& path);
+
+    // The netCDF id of the open file.
+    int Id() const { return id_; }
+
+    // Closes the file; false when the library reports a failure.
+    bool Close();
+
+private:
+    int id_ = -1;
+    bool open_ = false;
+    std::string copy_; // the classic copy of a netCDF-4 file, removed with the object
+};
+} // namespace RuvoUtility
