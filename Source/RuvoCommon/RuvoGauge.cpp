@@ -1,6 +1,7 @@
 #include "RuvoGauge.h"
 
 #include "RuvoError.h"
+#include "RuvoInputFault.h"
 #include "RuvoNumberText.h"
 #include "RuvoPaths.h"
 
@@ -24,7 +25,9 @@ bool IsInGrid(double x, double y, const RuvoUtility::RuvoGridProps& props)
 
 namespace RuvoUtility
 {
-int ReadGauges(RuvoGauge& gauges, const RuvoGridProps& props, const std::string& path)
+namespace
+{
+int ReadGaugesUnreported(RuvoGauge& gauges, const RuvoGridProps& props, const std::string& path)
 {
     std::ifstream file(OsPath(path));
     if (!file.is_open())
@@ -44,6 +47,7 @@ int ReadGauges(RuvoGauge& gauges, const RuvoGridProps& props, const std::string&
         double y = 0.0;
         if (!(file >> xText >> yText) || !ParseFiniteNumber(xText, x) || !ParseFiniteNumber(yText, y))
         {
+            NoteInputFault("gauge '%s' needs a name, then x and y as numbers", name.c_str());
             return Corrupted_Grid;
         }
         if (!IsInGrid(x, y, props))
@@ -63,5 +67,12 @@ int ReadGauges(RuvoGauge& gauges, const RuvoGridProps& props, const std::string&
     gauges.names.insert(gauges.names.end(), inside.names.begin(), inside.names.end());
     gauges.positions.insert(gauges.positions.end(), inside.positions.begin(), inside.positions.end());
     return anyOutside ? Gauges_Out_Of_Bounds : OK;
+}
+} // namespace
+
+int ReadGauges(RuvoGauge& gauges, const RuvoGridProps& props, const std::string& path)
+{
+    RuvoInputScope scope(path);
+    return scope.Finish(ReadGaugesUnreported(gauges, props, path));
 }
 } // namespace RuvoUtility

@@ -114,7 +114,10 @@ TEST(GaugeRead, RejectsCoordinatesThatAreNotFiniteNumbers)
         const std::string path =
             WriteTempFile("gauge_coordinate.txt", std::string("G1 ") + coordinate + " 21\n");
         RuvoGauge gauges;
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(RuvoUtility::ReadGauges(gauges, MakeGrid(), path), Corrupted_Grid);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "Cannot read " + path + ": gauge 'G1' needs a name, then x and y as numbers\n");
         EXPECT_TRUE(gauges.names.empty());
     }
 }
