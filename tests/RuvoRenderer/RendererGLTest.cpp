@@ -83,6 +83,7 @@ private slots:
     void wireframeAndEachModeChangeTheImage();
     void nanSnapshotEmptyRangeAndUnreadableGridStillDraw();
     void finerDomainsAreDrawnOverCoarserOnes();
+    void aNewContextKeepsTheViewAndNoContextIsNoCrash();
     void initializeFailsBelowOpenGL44();
 
 private:
@@ -140,6 +141,7 @@ void RendererGLTest::init()
         return;
     const RuvoCamera top = TopCamera();
     QVERIFY(renderer->InitializeGL(&RUVO_DEFAULT_RENDER_OPTIONS, "./", &top));
+    QCOMPARE(context.functions()->glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     renderer->SetOrthogonal(true);
     renderer->Resize(kSize, kSize);
 }
@@ -157,7 +159,12 @@ QImage RendererGLTest::Frame(const char* name, bool interactive)
     // As the view's widget does before every frame.
     context.functions()->glViewport(0, 0, kSize, kSize);
     const float ms = interactive ? renderer->RenderInteractive() : renderer->Render();
-    [&] { QVERIFY2(ms >= 0.0f && std::isfinite(ms), "a frame reports its duration"); }();
+    const GLenum error = context.functions()->glGetError();
+    [&]
+    {
+        QVERIFY2(ms >= 0.0f && std::isfinite(ms), "a frame reports its duration");
+        QVERIFY2(error == GL_NO_ERROR, qPrintable(QString("OpenGL error 0x%1").arg(error, 0, 16)));
+    }();
     const QImage image = framebuffer->toImage();
     framebuffer->release();
     image.save(QString("%1/renderer_%2.png").arg(qEnvironmentVariable("RUVO_TEST_ARTIFACT_DIR", "."), name));
@@ -311,6 +318,37 @@ void RendererGLTest::finerDomainsAreDrawnOverCoarserOnes()
     renderer->SetRenderMode(RuvoRenderMode::Domains);
     const QImage colours = Frame("nested_domains");
     QVERIFY(Distance(PixelAt(colours, 0.2f, 0.5f), PixelAt(colours, 0.2f, 0.1f)) > 30);
+}
+
+void RendererGLTest::aNewContextKeepsTheViewAndNoContextIsNoCrash()
+{
+    AddBandDomain();
+    renderer->MouseWheel(2.0);
+    const RuvoCamera moved = renderer->GetCamera();
+    const QImage first = Frame("context_first");
+
+    // The view moved to another window: a second context, a second start.
+    QOpenGLContext second;
+    second.setFormat(context.format());
+    QVERIFY(second.create());
+    QVERIFY(second.makeCurrent(&surface));
+    const RuvoCamera top = TopCamera();
+    QVERIFY(renderer->InitializeGL(&RUVO_DEFAULT_RENDER_OPTIONS, "./", &top));
+    QCOMPARE(renderer->GetCamera().position.z, moved.position.z);
+    renderer->Resize(kSize, kSize);
+    QOpenGLFramebufferObjectFormat fboFormat;
+    fboFormat.setAttachment(QOpenGLFramebufferObject::Depth);
+    QOpenGLFramebufferObject target(kSize, kSize, fboFormat);
+    target.bind();
+    second.functions()->glViewport(0, 0, kSize, kSize);
+    renderer->Render();
+    const QImage again = target.toImage();
+    target.release();
+    QCOMPARE(DifferingPixels(first, again), 0);
+
+    // Freed with no context current, the renderer makes no GL call.
+    second.doneCurrent();
+    renderer.reset();
 }
 
 void RendererGLTest::initializeFailsBelowOpenGL44()
