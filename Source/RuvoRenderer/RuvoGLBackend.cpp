@@ -32,9 +32,11 @@ int Steps(int cells, int stride)
     return (std::max(cells, 1) - 1 + stride - 1) / stride;
 }
 
+} // namespace
+
 // Every factor-th value in both directions, the last row and column kept.
-std::vector<float> Thinned(const std::vector<float>& values, int nx, int ny, int factor, int& width,
-                           int& height)
+std::vector<float> RuvoGLBackend::Thinned(const std::vector<float>& values, int nx, int ny, int factor,
+                                          int& width, int& height)
 {
     width = Steps(nx, factor) + 1;
     height = Steps(ny, factor) + 1;
@@ -47,8 +49,6 @@ std::vector<float> Thinned(const std::vector<float>& values, int nx, int ny, int
     }
     return thinned;
 }
-} // namespace
-
 RuvoGLBackend::~RuvoGLBackend()
 {
     if (context && QOpenGLContext::currentContext() == context)

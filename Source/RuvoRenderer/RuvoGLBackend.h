@@ -32,6 +32,10 @@ public:
     // How many grid steps one mesh step spans, for a grid drawn into a
     // viewport: no more vertices per side than the viewport has pixels.
     static int MeshStride(int nx, int ny, int viewportWidth, int viewportHeight, bool interactive);
+    // Every factor-th value of a grid in both directions, the last row and
+    // column kept: a grid wider than the largest texture is stored so.
+    static std::vector<float> Thinned(const std::vector<float>& values, int nx, int ny, int factor,
+                                      int& width, int& height);
 
 private:
     // One domain's textures, and the versions of the state they hold.

@@ -554,3 +554,18 @@ TEST(RenderThinning, StrideKeepsVerticesPerSideWithinTheViewport)
         EXPECT_EQ(RuvoGLBackend::MeshStride(c.nx, c.ny, c.width, c.height, c.interactive), c.stride);
     }
 }
+
+TEST(RenderThinning, AGridWiderThanATextureKeepsEveryFactorthNodeAndItsEdges)
+{
+    // 5 x 4 nodes numbered 10 * row + column.
+    std::vector<float> grid;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 5; ++i)
+            grid.push_back(static_cast<float>(10 * j + i));
+    int width = 0;
+    int height = 0;
+    const std::vector<float> thinned = RuvoGLBackend::Thinned(grid, 5, 4, 2, width, height);
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 3);
+    EXPECT_EQ(thinned, (std::vector<float>{0, 2, 4, 20, 22, 24, 30, 32, 34}));
+}
