@@ -1,6 +1,7 @@
 #include "RuvoTimeSeries.h"
 
 #include "RuvoError.h"
+#include "RuvoInputFault.h"
 #include "RuvoNumberText.h"
 #include "RuvoPaths.h"
 #include "RuvoSimulationOptions.h"
@@ -72,13 +73,14 @@ LineKind ParseLine(std::string_view line, RuvoSeriesSample& sample)
 
 RuvoTimeSeries::RuvoTimeSeries(const std::string& path) : fileName(path)
 {
+    RuvoUtility::RuvoInputScope scope(path);
     file.open(RuvoUtility::OsPath(path));
     if (!file.is_open())
     {
-        status = File_Not_Open;
+        status = scope.Finish(File_Not_Open);
         return;
     }
-    status = CheckFile();
+    status = scope.Finish(CheckFile());
     if (status != OK)
     {
         file.close();
@@ -115,10 +117,14 @@ int RuvoTimeSeries::CheckFile()
 {
     std::string line;
     RuvoSeriesSample sample;
-    while (std::getline(file, line))
+    for (unsigned long number = 1; std::getline(file, line); ++number)
     {
         if (ParseLine(line, sample) == LineKind::Malformed)
         {
+            RuvoUtility::NoteInputFault(
+                "line %lu does not hold four numbers (time in seconds, water level, x "
+                "flux, y flux)",
+                number);
             return Corrupted_Grid;
         }
     }

@@ -288,13 +288,26 @@ TEST(TimeSeries, BrokenFilesAreReportedAtLoadAndGiveNoSample)
     for (const BadSeriesCase& c : cases)
     {
         SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStderr();
         RuvoTimeSeries series(c.path);
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors.rfind("Cannot read " + c.path + ": ", 0), 0u) << errors;
         EXPECT_EQ(series.GetStatus(), c.expectedStatus);
         EXPECT_FALSE(series.IsValid());
         RuvoSeriesSample s;
         EXPECT_FALSE(series.Sample(s, 0.0f));
         EXPECT_FALSE(series.Sample(s, 5.0f));
     }
+}
+
+TEST(TimeSeries, AMalformedLineIsNamedByItsNumber)
+{
+    const std::string path = InputPath("series_bad_line.txt");
+    ::testing::internal::CaptureStderr();
+    const RuvoTimeSeries series(path);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Cannot read " + path +
+                  ": line 3 does not hold four numbers (time in seconds, water level, x flux, y flux)\n");
 }
 
 TEST(TimeSeries, EmptySeriesIsInvalidWithoutError)
