@@ -177,38 +177,71 @@ std::size_t TypeSize(int nc, nc_type type)
     return nc_inq_type(nc, type, nullptr, &size) == NC_NOERR ? size : 0;
 }
 
+// The lengths of a variable's dimensions and its size in bytes; a size
+// that overflows is too large for any limit.
+int Extent(int nc, int v, std::vector<std::size_t>& lengths, std::uint64_t& bytes)
+{
+    nc_type type = NC_NAT;
+    int rank = 0;
+    int status = nc_inq_var(nc, v, nullptr, &type, &rank, nullptr, nullptr);
+    std::vector<int> dims(static_cast<std::size_t>(rank > 0 ? rank : 0));
+    if (status != NC_NOERR || (status = nc_inq_vardimid(nc, v, dims.data())) != NC_NOERR)
+    {
+        return status;
+    }
+    std::uint64_t count = 1;
+    lengths.assign(dims.size(), 0);
+    for (std::size_t d = 0; d < dims.size(); ++d)
+    {
+        if ((status = nc_inq_dimlen(nc, dims[d], &lengths[d])) != NC_NOERR)
+        {
+            return status;
+        }
+        if (__builtin_mul_overflow(count, lengths[d], &count))
+        {
+            return NC_ENOMEM;
+        }
+    }
+    return __builtin_mul_overflow(count, TypeSize(nc, type), &bytes) || bytes > SIZE_MAX ? NC_ENOMEM
+                                                                                         : NC_NOERR;
+}
+
+// The copy holds every copied variable whole: together they must fit the
+// limit, which a header that declares any size does not.
+int CheckTotalSize(const Copy& c, std::uint64_t limit)
+{
+    std::uint64_t total = 0;
+    for (const int v : c.copiedVars)
+    {
+        std::vector<std::size_t> lengths;
+        std::uint64_t bytes = 0;
+        const int status = Extent(c.in, v, lengths, bytes);
+        if (status != NC_NOERR)
+        {
+            return status;
+        }
+        if (__builtin_add_overflow(total, bytes, &total) || total > limit)
+        {
+            return NC_ENOMEM;
+        }
+    }
+    return NC_NOERR;
+}
+
 // Whole variables, one at a time: the memory limit bounds the largest.
 int CopyData(const Copy& c)
 {
     for (std::size_t k = 0; k < c.copiedVars.size(); ++k)
     {
         const int v = c.copiedVars[k];
-        nc_type type = NC_NAT;
-        int rank = 0;
-        int status = nc_inq_var(c.in, v, nullptr, &type, &rank, nullptr, nullptr);
-        std::vector<int> dims(static_cast<std::size_t>(rank > 0 ? rank : 0));
-        if (status != NC_NOERR || (status = nc_inq_vardimid(c.in, v, dims.data())) != NC_NOERR)
+        std::vector<std::size_t> lengths;
+        std::uint64_t bytes = 0;
+        int status = Extent(c.in, v, lengths, bytes);
+        if (status != NC_NOERR)
         {
             return status;
         }
-        std::uint64_t count = 1;
-        std::vector<std::size_t> start(dims.size(), 0), lengths(dims.size(), 0);
-        for (std::size_t d = 0; d < dims.size(); ++d)
-        {
-            if ((status = nc_inq_dimlen(c.in, dims[d], &lengths[d])) != NC_NOERR)
-            {
-                return status;
-            }
-            if (__builtin_mul_overflow(count, lengths[d], &count))
-            {
-                return NC_ENOMEM;
-            }
-        }
-        std::uint64_t bytes = 0;
-        if (__builtin_mul_overflow(count, TypeSize(c.in, type), &bytes) || bytes > SIZE_MAX)
-        {
-            return NC_ENOMEM;
-        }
+        const std::vector<std::size_t> start(lengths.size(), 0);
         if (bytes == 0)
         {
             continue;
@@ -232,7 +265,7 @@ int CopyData(const Copy& c)
     return NC_NOERR;
 }
 
-int CopyFile(Copy& c)
+int CopyFile(Copy& c, std::uint64_t limit)
 {
     int natts = 0;
     int status = DefineDimensions(c);
@@ -243,6 +276,10 @@ int CopyFile(Copy& c)
     if (status == NC_NOERR)
     {
         status = DefineVariables(c);
+    }
+    if (status == NC_NOERR)
+    {
+        status = CheckTotalSize(c, limit);
     }
     if (status == NC_NOERR)
     {
@@ -275,7 +312,7 @@ int main(int argc, char** argv)
     {
         int previous = 0;
         nc_set_fill(c.out, NC_NOFILL, &previous);
-        status = CopyFile(c);
+        status = CopyFile(c, bytes);
         const int closed = nc_close(c.out);
         status = status != NC_NOERR ? status : closed;
     }

@@ -7,7 +7,7 @@
 
 #include <netcdf.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -33,15 +33,18 @@ namespace
 std::mutex gLimitsMutex;
 RuvoNetCDFHelperLimits gLimits;
 
-std::uint64_t HalfTheMemory()
+// Half the machine's memory, and at most 8 GB: the limit also bounds the
+// classic copy on the disk, which a header asking for any size would fill.
+std::uint64_t DefaultMemoryLimit()
 {
+    constexpr std::uint64_t kCeiling = std::uint64_t(8) << 30;
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0)
     {
-        return std::uint64_t(4) << 30;
+        return kCeiling / 2;
     }
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2;
+    return std::min(kCeiling, static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2);
 }
 
 bool IsExecutable(const std::string& path)
@@ -133,6 +136,12 @@ bool WaitForHelper(pid_t pid, unsigned wallSeconds, int& status)
     }
 }
 
+void NoteTooLarge(const RuvoNetCDFHelperLimits& limits)
+{
+    NoteInputFault("the file asks for more memory than a grid may take (%llu MB)",
+                   static_cast<unsigned long long>(limits.memoryBytes >> 20));
+}
+
 // The helper's result as a code, with the reason noted.
 int HelperResult(bool finished, int status, const RuvoNetCDFHelperLimits& limits)
 {
@@ -144,7 +153,11 @@ int HelperResult(bool finished, int status, const RuvoNetCDFHelperLimits& limits
     if (WIFSIGNALED(status))
     {
         const int sig = WTERMSIG(status);
-        if (sig == SIGXCPU || sig == SIGKILL)
+        if (sig == SIGXFSZ)
+        {
+            NoteTooLarge(limits);
+        }
+        else if (sig == SIGXCPU || sig == SIGKILL)
         {
             NoteInputFault("the NetCDF library did not finish reading the file within %u s of processor time",
                            limits.cpuSeconds);
@@ -158,8 +171,7 @@ int HelperResult(bool finished, int status, const RuvoNetCDFHelperLimits& limits
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : NCDF_Internal_Error;
     if (code == Out_Of_Memory)
     {
-        NoteInputFault("the file asks for more memory than a grid may take (%llu MB)",
-                       static_cast<unsigned long long>(limits.memoryBytes >> 20));
+        NoteTooLarge(limits);
         return Corrupted_Grid;
     }
     if (code == File_Not_Open)
@@ -220,7 +232,7 @@ RuvoNetCDFHelperLimits GetNetCDFHelperLimits()
     RuvoNetCDFHelperLimits limits = gLimits;
     if (limits.memoryBytes == 0)
     {
-        limits.memoryBytes = HalfTheMemory();
+        limits.memoryBytes = DefaultMemoryLimit();
     }
     return limits;
 }

@@ -10,7 +10,7 @@ struct RuvoNetCDFHelperLimits
 {
     unsigned cpuSeconds = 60;
     unsigned wallSeconds = 120;
-    std::uint64_t memoryBytes = 0; // 0: half of the machine's memory
+    std::uint64_t memoryBytes = 0; // 0: half of the machine's memory, at most 8 GB
 };
 
 // Tests and tools that open hostile files lower the limits; every later open

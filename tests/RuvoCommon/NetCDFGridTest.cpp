@@ -1,4 +1,5 @@
 #include "GridTestSupport.h"
+#include "RuvoHostileFiles.h"
 
 #include "RuvoError.h"
 #include "RuvoGridFiles.h"
@@ -306,4 +307,29 @@ data: lat = 0, 1 ; lon = 0, 1 ;
     std::vector<float> v;
     RuvoGridProps p;
     EXPECT_EQ(ReadNetCDF(v, p, cut), Corrupted_Grid);
+}
+
+// A netCDF-4 header can declare any size, stored as nothing but its fill
+// value: the helper's memory limit refuses it instead of the program
+// allocating it.
+TEST_F(NetCDFGrid, NetCDF4GridBeyondTheMemoryLimitIsRefused)
+{
+    const std::string path = Make("huge", R"(netcdf h {
+dimensions: lat = 100000 ; lon = 100000 ;
+variables:
+  double lat(lat) ; lat:standard_name = "latitude" ;
+  double lon(lon) ; lon:standard_name = "longitude" ;
+  float z(lat, lon) ;
+}
+)",
+                                  "-k nc4");
+    const HostileLimits limits;
+    std::vector<float> v;
+    RuvoGridProps p;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadNetCDF(v, p, path), Corrupted_Grid);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("asks for more memory than a grid may take (1024 MB)"), std::string::npos)
+        << errors;
+    EXPECT_TRUE(v.empty());
 }
