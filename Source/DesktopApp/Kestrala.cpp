@@ -49,7 +49,7 @@ QString CountText(std::int64_t value)
 
 Kestrala::Kestrala(QWidget* parent) : QDockWidget(parent), ui(std::make_unique<Ui::Kestrala>())
 {
-    RuvoMetaTypes::Register();
+    RuvoUtility::RegisterProjectMetaTypes();
     ui->setupUi(this);
     MakeValidators();
     KeepLastValidTexts();

@@ -1,8 +1,8 @@
 #include "RuvoMetaTypes.h"
 
-namespace RuvoMetaTypes
+namespace RuvoUtility
 {
-void Register()
+void RegisterProjectMetaTypes()
 {
     qRegisterMetaType<RuvoDomain>("RuvoDomain");
     qRegisterMetaType<RuvoFaultInput>("RuvoFaultInput");
@@ -14,4 +14,4 @@ void Register()
     qRegisterMetaType<RuvoPeriodAxis>("RuvoPeriodAxis");
     qRegisterMetaType<std::string>("std::string");
 }
-} // namespace RuvoMetaTypes
+} // namespace RuvoUtility

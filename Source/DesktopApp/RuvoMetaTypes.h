@@ -22,8 +22,8 @@ Q_DECLARE_METATYPE(RuvoFrictionType)
 Q_DECLARE_METATYPE(RuvoPeriodAxis)
 Q_DECLARE_METATYPE(std::string)
 
-namespace RuvoMetaTypes
+namespace RuvoUtility
 {
 // Registers every type above; safe to call more than once.
-void Register();
-} // namespace RuvoMetaTypes
+void RegisterProjectMetaTypes();
+} // namespace RuvoUtility
