@@ -7,6 +7,7 @@
 #include "MemoryDialog.h"
 #include "RuvoDialogSeam.h"
 #include "RuvoHeader.h"
+#include "VideoDialog.h"
 #include "ui_Kestrala.h"
 
 namespace
@@ -57,4 +58,7 @@ void Kestrala::UpdateMemoryOptions()
     RunOptionsForm<MemoryDialog>();
 }
 
-void Kestrala::UpdateVideoOptions() {}
+void Kestrala::UpdateVideoOptions()
+{
+    RunOptionsForm<VideoDialog>();
+}

@@ -1,6 +1,7 @@
 #include "Kestrala.h"
 #include "RuvoHeader.h"
 #include "RuvoNumberField.h"
+#include "RuvoScriptedDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -454,6 +455,32 @@ private slots:
             QVERIFY2(!Child<QWidget*>(*dock, name)->isEnabled(), name);
         QCOMPARE(Child<QLabel*>(*dock, "memoryUsage")->text(), QString("-"));
         QCOMPARE(Child<QLabel*>(*dock, "outputSize")->text(), QString("-"));
+    }
+
+    // The memory and video forms run modally at a fixed size, as often as
+    // asked; nothing is read back from them.
+    void OptionFormsRunModallyAtAFixedSize()
+    {
+        RuvoScriptedDialogs dialogs;
+        RuvoScopedDialogProvider provider(dialogs);
+        QStringList titles;
+        const auto answer = [&titles](QDialog& dialog)
+        {
+            if (dialog.minimumSize() == dialog.maximumSize())
+                titles << dialog.windowTitle();
+            return int(QDialog::Accepted);
+        };
+        dialogs.execs = {answer, answer, answer};
+        auto dock = ShownDock(EditableOptions());
+
+        dock->UpdateMemoryOptions();
+        dock->UpdateVideoOptions();
+        dock->UpdateMemoryOptions();
+
+        QCOMPARE(titles.size(), 3);
+        QCOMPARE(titles.at(0), QString("Memory Options"));
+        QCOMPARE(titles.at(2), QString("Memory Options"));
+        QCOMPARE(titles.at(1), QString("Video Options"));
     }
 
     void ClosingTellsTheWindowOnce()
