@@ -61,7 +61,10 @@ void RuvoRenderWindow::ReleaseRenderer()
 void RuvoRenderWindow::SetRenderer(std::unique_ptr<RuvoRendererI>&& newRenderer, bool openGL44)
 {
     renderEnabled = openGL44;
+    // A renderer replaced after the context exists frees its GL objects in it.
+    makeCurrent();
     renderer = std::move(newRenderer);
+    doneCurrent();
 }
 
 void RuvoRenderWindow::ClearDomains()

@@ -149,6 +149,7 @@ private slots:
     void failedInitialisationOnlyClears();
     void withoutRendererOnlyClears();
     void rendererGoesWhileItsContextIsCurrent();
+    void aReplacedRendererGoesWhileItsContextIsCurrent();
     void rendererGoesWhenTheContextGoesFirst();
     void realRendererDrawsTheRampInTheTopView();
     void aSnapshotThroughThePipeShowsTheWave();
@@ -262,10 +263,27 @@ void RenderWindowGLTest::rendererGoesWhileItsContextIsCurrent()
     QVERIFY(view.Show());
     QTRY_VERIFY(view.log.frames > 0);
 
+    view.window->doneCurrent(); // as after another view has drawn
     view.window.reset();
 
     QVERIFY(view.log.destroyed);
     QVERIFY(view.log.contextCurrentAtDestruction);
+}
+
+void RenderWindowGLTest::aReplacedRendererGoesWhileItsContextIsCurrent()
+{
+    ShownView view;
+    view.Hold();
+    QVERIFY(view.Show());
+    QTRY_VERIFY(view.log.frames > 0);
+
+    view.window->doneCurrent(); // as after another view has drawn
+    RuvoFakeRendererLog second;
+    view.window->SetRenderer(std::make_unique<RuvoFakeRenderer>(second), true);
+
+    QVERIFY(view.log.destroyed);
+    QVERIFY(view.log.contextCurrentAtDestruction);
+    QVERIFY(!second.destroyed);
 }
 
 // Moving the view into another top-level window destroys its context while
