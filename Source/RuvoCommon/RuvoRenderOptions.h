@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KxVector3.h"
+#include "RuvoOutputTypes.h"
 
 #include <cstdint>
 #include <string>
@@ -8,20 +9,8 @@
 
 // Options of the visualisation, edited by the render options dock and handed to
 // the renderer. The last six fields belong to the renderer alone.
-struct RuvoRenderOptions
+struct RuvoRenderOptions : RuvoOutputKinds
 {
-    // Which field a grid holds.
-    enum RuvoOutputTypes : std::int32_t
-    {
-        Eta = 0,
-        Flux_X = 1,
-        Flux_Y = 2,
-        Velocity_X = 3,
-        Velocity_Y = 4,
-        Current = 5,
-        Current_Angle = 6,
-    };
-
     std::vector<KxVector3> bathyColors;
     float bathyMin = 0.0f;
     float bathyMax = 0.0f;

@@ -26,8 +26,7 @@ void WriteAndReport(const std::vector<float>& data, const RuvoUtility::RuvoGridP
 namespace RuvoUtility
 {
 void SaveGridTask(RuvoGridProps props, std::vector<float> data, std::string name, RuvoSaveFileType type,
-                  RuvoRealTimeDisplayI* display, RuvoRenderOptions::RuvoOutputTypes outputType,
-                  int domainIndex)
+                  RuvoRealTimeDisplayI* display, RuvoOutputKinds::RuvoOutputTypes outputType, int domainIndex)
 {
     WriteAndReport(data, props, name, type);
     if (display != nullptr)

@@ -2,7 +2,7 @@
 
 #include "RuvoEnums.h"
 #include "RuvoGridProps.h"
-#include "RuvoRenderOptions.h"
+#include "RuvoOutputTypes.h"
 #include "RuvoSimulatorI.h"
 
 #include <string>
@@ -17,7 +17,7 @@ namespace RuvoUtility
 // Writes one snapshot grid to name plus the suffix of type, then hands the
 // values to display (when not null), whatever the outcome of the write.
 void SaveGridTask(RuvoGridProps props, std::vector<float> data, std::string name, RuvoSaveFileType type,
-                  RuvoRealTimeDisplayI* display, RuvoRenderOptions::RuvoOutputTypes outputType,
+                  RuvoRealTimeDisplayI* display, RuvoOutputKinds::RuvoOutputTypes outputType,
                   int domainIndex);
 
 // Writes one end-of-run grid (maxima, minima, arrival times) to name plus the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RuvoRenderOptions.h"
+#include "RuvoOutputTypes.h"
 #include "RuvoSimulationOptions.h"
 
 #include <functional>
@@ -28,7 +28,7 @@ class RuvoRealTimeDisplayI
 public:
     virtual ~RuvoRealTimeDisplayI() = default;
     virtual void Display(int domainIndex, std::vector<float> values,
-                         RuvoRenderOptions::RuvoOutputTypes type) = 0;
+                         RuvoOutputKinds::RuvoOutputTypes type) = 0;
 };
 
 using RuvoProgressFactory = std::function<RuvoProgressBarI*()>;

@@ -18,18 +18,18 @@ namespace
 struct FieldInfo
 {
     const char* code;
-    RuvoRenderOptions::RuvoOutputTypes type;
+    RuvoOutputKinds::RuvoOutputTypes type;
     RuvoOutputSchedule::Family family;
 };
 
 constexpr FieldInfo kFields[RuvoDomainOutput::kFieldCount] = {
-    {"t", RuvoRenderOptions::Eta, RuvoOutputSchedule::Level},
-    {"mt", RuvoRenderOptions::Flux_X, RuvoOutputSchedule::Flux},
-    {"nt", RuvoRenderOptions::Flux_Y, RuvoOutputSchedule::Flux},
-    {"ut", RuvoRenderOptions::Velocity_X, RuvoOutputSchedule::Velocity},
-    {"vt", RuvoRenderOptions::Velocity_Y, RuvoOutputSchedule::Velocity},
-    {"curt", RuvoRenderOptions::Current, RuvoOutputSchedule::Current},
-    {"angt", RuvoRenderOptions::Current_Angle, RuvoOutputSchedule::Current},
+    {"t", RuvoOutputKinds::Eta, RuvoOutputSchedule::Level},
+    {"mt", RuvoOutputKinds::Flux_X, RuvoOutputSchedule::Flux},
+    {"nt", RuvoOutputKinds::Flux_Y, RuvoOutputSchedule::Flux},
+    {"ut", RuvoOutputKinds::Velocity_X, RuvoOutputSchedule::Velocity},
+    {"vt", RuvoOutputKinds::Velocity_Y, RuvoOutputSchedule::Velocity},
+    {"curt", RuvoOutputKinds::Current, RuvoOutputSchedule::Current},
+    {"angt", RuvoOutputKinds::Current_Angle, RuvoOutputSchedule::Current},
 };
 
 constexpr float kLargest = std::numeric_limits<float>::max();

@@ -2,7 +2,7 @@
 
 #include "RuvoDomain.h"
 #include "RuvoOutputSchedule.h"
-#include "RuvoRenderOptions.h"
+#include "RuvoOutputTypes.h"
 #include "RuvoScheme.h"
 #include "RuvoSimulationOptions.h"
 
@@ -18,7 +18,7 @@ struct RuvoSnapshot
     std::vector<float> values;
     std::string baseName; // folder + code + seconds, without the format's suffix
     RuvoSaveFileType saveType = RuvoSaveFileType::GRD_Binary;
-    RuvoRenderOptions::RuvoOutputTypes outputType = RuvoRenderOptions::Eta;
+    RuvoOutputKinds::RuvoOutputTypes outputType = RuvoOutputKinds::Eta;
     int domainIndex = 0;
 
     // Sets zMin and zMax to the extremes of the finite values (a grid with

@@ -6,6 +6,7 @@
 
 #include "EngineTestSupport.h"
 #include "RuvoError.h"
+#include "RuvoRenderOptions.h"
 #include "RuvoSimulatorCPUExports.h"
 
 #include <chrono>

@@ -5,6 +5,7 @@
 #include "CpuTestSupport.h"
 #include "RuvoDomainOutput.h"
 #include "RuvoOutputSchedule.h"
+#include "RuvoRenderOptions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -70,7 +70,7 @@ void RuvoOutputWorker::Produce(unsigned step)
     }
     const unsigned stateStep = step - 1;
     const auto seconds = static_cast<unsigned>(schedule.Seconds(stateStep));
-    using Types = RuvoRenderOptions;
+    using Types = RuvoOutputKinds;
     if (schedule.IsDue(RuvoOutputSchedule::Level, stateStep))
     {
         ProduceState(&DomainStateGPU::eta, "t", Types::Eta, seconds);
@@ -91,7 +91,7 @@ void RuvoOutputWorker::Produce(unsigned step)
 }
 
 void RuvoOutputWorker::ProduceState(CudaGrid DomainStateGPU::*grid, const char* code,
-                                    RuvoRenderOptions::RuvoOutputTypes type, unsigned seconds)
+                                    RuvoOutputKinds::RuvoOutputTypes type, unsigned seconds)
 {
     const std::size_t count = context.DomainCount();
     std::vector<std::vector<float>> host(count);
@@ -150,7 +150,7 @@ void RuvoOutputWorker::ProduceDerived(const Derived& kind, unsigned seconds)
 }
 
 void RuvoOutputWorker::QueueSave(std::size_t d, std::vector<float> values, float min, float max,
-                                 const char* code, RuvoRenderOptions::RuvoOutputTypes type, unsigned seconds)
+                                 const char* code, RuvoOutputKinds::RuvoOutputTypes type, unsigned seconds)
 {
     RuvoUtility::RuvoGridProps header = (*context.props)[d];
     header.zMin = min;

@@ -3,8 +3,8 @@
 #include "CudaVector.h"
 #include "KxWorker.h"
 #include "RuvoGpuRunContext.h"
-#include "RuvoRenderOptions.h"
 #include "RuvoOutputSchedule.h"
+#include "RuvoOutputTypes.h"
 
 #include <cstdint>
 #include <vector>
@@ -33,16 +33,16 @@ private:
         bool velocities; // else currents
         const char* codeA;
         const char* codeB;
-        RuvoRenderOptions::RuvoOutputTypes typeA;
-        RuvoRenderOptions::RuvoOutputTypes typeB;
+        RuvoOutputKinds::RuvoOutputTypes typeA;
+        RuvoOutputKinds::RuvoOutputTypes typeB;
     };
 
     void Produce(unsigned step);
-    void ProduceState(CudaGrid DomainStateGPU::*grid, const char* code,
-                      RuvoRenderOptions::RuvoOutputTypes type, unsigned seconds);
+    void ProduceState(CudaGrid DomainStateGPU::*grid, const char* code, RuvoOutputKinds::RuvoOutputTypes type,
+                      unsigned seconds);
     void ProduceDerived(const Derived& kind, unsigned seconds);
     void QueueSave(std::size_t d, std::vector<float> values, float min, float max, const char* code,
-                   RuvoRenderOptions::RuvoOutputTypes type, unsigned seconds);
+                   RuvoOutputKinds::RuvoOutputTypes type, unsigned seconds);
 
     RuvoGpuRunContext context;
     std::vector<CudaVector<float>> bufferA;

@@ -217,7 +217,7 @@ bool WriteFieldGrid(const RuvoSimulationOptions& options, RuvoRealTimeDisplayI* 
     // The live view shows the level even when its file could not be written.
     if (display != nullptr)
     {
-        display->Display(domainIndex, std::move(f.values), RuvoRenderOptions::Eta);
+        display->Display(domainIndex, std::move(f.values), RuvoOutputKinds::Eta);
     }
     return written;
 }

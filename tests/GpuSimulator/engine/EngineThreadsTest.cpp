@@ -8,6 +8,7 @@
 #include "HostCuda/RuvoHostControl.h"
 #include "RuvoError.h"
 #include "RuvoGaugeFiles.h"
+#include "RuvoRenderOptions.h"
 #include "RuvoSimulatorGPU.h"
 #include "RuvoSimulatorGPUExports.h"
 #include "RuvoSummaryGrids.h"

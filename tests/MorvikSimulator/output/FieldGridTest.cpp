@@ -2,6 +2,7 @@
 #include "RuvoError.h"
 #include "RuvoGridFiles.h"
 #include "RuvoMorvikFieldGrids.h"
+#include "RuvoRenderOptions.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "MorvikOutputTestSupport.h"
 #include "RuvoMorvikPeriodicOutput.h"
+#include "RuvoRenderOptions.h"
 
 #include <cmath>
 #include <cstdint>
