@@ -17,20 +17,6 @@
 
 namespace RuvoMorvik
 {
-const char* const kHistoryFileNames[13] = {"OUT-TIME-HISTORIES_ETA.dat",
-                                           "OUT-TIME-HISTORIES_U.dat",
-                                           "OUT-TIME-HISTORIES_V.dat",
-                                           "OUT-TIME-HISTORIES_CUR.dat",
-                                           "OUT-TIME-HISTORIES_FR2.dat",
-                                           "OUT-TIME-HISTORIES_FR.dat",
-                                           "OUT-TIME-HISTORIES_M.dat",
-                                           "OUT-TIME-HISTORIES_N.dat",
-                                           "OUT-TIME-HISTORIES-MN-FLUX-ANGLE.dat",
-                                           "OUT-TIME-HISTORIES-MN-FLUX.dat",
-                                           "OUT-TIME-HISTORIES-MN_Momentum_Flux.dat",
-                                           "OUT-TIME-HISTORIES_FLOW-DEPTH.dat",
-                                           "OUT-TIME-HISTORIES_ROUSE.dat"};
-
 double RoundHalfUp(double v)
 {
     return std::floor(v + 0.5) >= std::ceil(v) ? std::ceil(v) : std::floor(v);
@@ -227,13 +213,7 @@ bool RuvoMorvikRun::PlaceGauges(RuvoMorvikDomain& record)
     {
         return false;
     }
-    std::ofstream files[13];
-    for (int f = 0; f < 13; ++f)
-    {
-        files[f].open(RuvoUtility::OsPath(record.bathyFolder + RuvoMorvik::kHistoryFileNames[f]),
-                      std::ios::out | std::ios::trunc);
-        files[f] << std::fixed << std::setprecision(f < 9 ? 3 : 6) << "Time ";
-    }
+    std::vector<std::string> names;
     std::string name;
     double x = 0.0;
     double y = 0.0;
@@ -243,16 +223,10 @@ bool RuvoMorvikRun::PlaceGauges(RuvoMorvikDomain& record)
     {
         record.gaugeI.push_back(column);
         record.gaugeJ.push_back(row);
-        for (std::ofstream& file : files)
-        {
-            file << name << "_" << record.depth[column][row] << " ";
-        }
+        names.push_back(name);
         ++record.gaugeCount;
     }
-    for (std::ofstream& file : files)
-    {
-        file << "\n";
-    }
+    RuvoMorvik::StartGaugeHistories(record, names);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "RuvoDomain.h"
 #include "RuvoFaultInput.h"
 #include "RuvoMorvikDomain.h"
+#include "RuvoMorvikGaugeOutput.h"
 #include "RuvoMorvikNumerics.h"
 #include "RuvoMorvikReaders.h"
 #include "RuvoSimulationOptions.h"
@@ -19,9 +20,6 @@ namespace RuvoMorvik
 {
 // Nearest whole number, halves rounded up.
 double RoundHalfUp(double v);
-
-// The names of the thirteen gauge history files, in the order they are made.
-extern const char* const kHistoryFileNames[13];
 
 // Where a gauge point falls on a domain's grid: 1..nx and 1..ny from xMin to
 // xMax and yMin to yMax. False for a point outside the grid (or not a

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <fstream>
+#include <iomanip>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -39,6 +40,7 @@ struct HistoryFile
 {
     const char* name;
     GaugeQuantity quantity;
+    int headerDecimals;
     int timeDecimals;
     int valueDecimals;
     int firstWidth;
@@ -48,19 +50,19 @@ struct HistoryFile
 // The three MN names have a hyphen after "HISTORIES"; tools that read these
 // files know them by exactly these names and columns.
 constexpr HistoryFile kHistories[] = {
-    {"OUT-TIME-HISTORIES_ETA.dat", GaugeQuantity::Eta, 5, 4, 14, 12},
-    {"OUT-TIME-HISTORIES_V.dat", GaugeQuantity::VelocityY, 5, 4, 10, 10},
-    {"OUT-TIME-HISTORIES_U.dat", GaugeQuantity::VelocityX, 4, 4, 10, 10},
-    {"OUT-TIME-HISTORIES_CUR.dat", GaugeQuantity::Current, 4, 5, 12, 12},
-    {"OUT-TIME-HISTORIES_FR2.dat", GaugeQuantity::Froude2, 4, 4, 12, 12},
-    {"OUT-TIME-HISTORIES_FR.dat", GaugeQuantity::Froude, 4, 4, 12, 10},
-    {"OUT-TIME-HISTORIES_M.dat", GaugeQuantity::FluxM, 4, 4, 12, 12},
-    {"OUT-TIME-HISTORIES_N.dat", GaugeQuantity::FluxN, 4, 4, 12, 12},
-    {"OUT-TIME-HISTORIES-MN-FLUX-ANGLE.dat", GaugeQuantity::FluxAngle, 4, 4, 12, 12},
-    {"OUT-TIME-HISTORIES-MN-FLUX.dat", GaugeQuantity::FluxMagnitude, 4, 4, 12, 12},
-    {"OUT-TIME-HISTORIES-MN_Momentum_Flux.dat", GaugeQuantity::MomentumFlux, 4, 4, 12, 12},
-    {"OUT-TIME-HISTORIES_FLOW-DEPTH.dat", GaugeQuantity::FlowDepth, 4, 4, 12, 12},
-    {"OUT-TIME-HISTORIES_ROUSE.dat", GaugeQuantity::Rouse, 4, 4, 12, 12},
+    {"OUT-TIME-HISTORIES_ETA.dat", GaugeQuantity::Eta, 3, 5, 4, 14, 12},
+    {"OUT-TIME-HISTORIES_V.dat", GaugeQuantity::VelocityY, 3, 5, 4, 10, 10},
+    {"OUT-TIME-HISTORIES_U.dat", GaugeQuantity::VelocityX, 3, 4, 4, 10, 10},
+    {"OUT-TIME-HISTORIES_CUR.dat", GaugeQuantity::Current, 3, 4, 5, 12, 12},
+    {"OUT-TIME-HISTORIES_FR2.dat", GaugeQuantity::Froude2, 3, 4, 4, 12, 12},
+    {"OUT-TIME-HISTORIES_FR.dat", GaugeQuantity::Froude, 3, 4, 4, 12, 10},
+    {"OUT-TIME-HISTORIES_M.dat", GaugeQuantity::FluxM, 3, 4, 4, 12, 12},
+    {"OUT-TIME-HISTORIES_N.dat", GaugeQuantity::FluxN, 3, 4, 4, 12, 12},
+    {"OUT-TIME-HISTORIES-MN-FLUX-ANGLE.dat", GaugeQuantity::FluxAngle, 3, 4, 4, 12, 12},
+    {"OUT-TIME-HISTORIES-MN-FLUX.dat", GaugeQuantity::FluxMagnitude, 6, 4, 4, 12, 12},
+    {"OUT-TIME-HISTORIES-MN_Momentum_Flux.dat", GaugeQuantity::MomentumFlux, 6, 4, 4, 12, 12},
+    {"OUT-TIME-HISTORIES_FLOW-DEPTH.dat", GaugeQuantity::FlowDepth, 6, 4, 4, 12, 12},
+    {"OUT-TIME-HISTORIES_ROUSE.dat", GaugeQuantity::Rouse, 6, 4, 4, 12, 12},
 };
 
 constexpr float kWetFaceDepth = 0.00001f;
@@ -314,6 +316,30 @@ std::string SummaryText(const History& h, const std::vector<std::pair<float, flo
     return out.str();
 }
 } // namespace
+
+static_assert(std::size(kHistories) == 13, "every history file has its row");
+
+const std::array<const char*, 13> kHistoryFileNames = []
+{
+    std::array<const char*, 13> names{};
+    std::transform(std::begin(kHistories), std::end(kHistories), names.begin(),
+                   [](const HistoryFile& h) { return h.name; });
+    return names;
+}();
+
+void StartGaugeHistories(const RuvoMorvikDomain& record, const std::vector<std::string>& names)
+{
+    for (const HistoryFile& h : kHistories)
+    {
+        std::ofstream file(RuvoUtility::OsPath(record.bathyFolder + h.name), std::ios::out | std::ios::trunc);
+        file << std::fixed << std::setprecision(h.headerDecimals) << "Time ";
+        for (std::size_t g = 0; g < names.size(); ++g)
+        {
+            file << names[g] << "_" << record.depth[record.gaugeI[g]][record.gaugeJ[g]] << " ";
+        }
+        file << "\n";
+    }
+}
 
 bool WriteGaugeHistories(const RuvoSimulationOptions& options, const RuvoMorvikDomain& domain, double t)
 {

@@ -3,10 +3,22 @@
 #include "RuvoMorvikDomain.h"
 #include "RuvoSimulationOptions.h"
 
+#include <array>
 #include <string>
+#include <vector>
 
 namespace RuvoMorvik
 {
+// The names of the thirteen gauge history files, in the order they are made
+// and appended to.
+extern const std::array<const char*, 13> kHistoryFileNames;
+
+// Starts each gauge history file anew in the record's bathyFolder with its
+// header line: "Time ", then name_depth of each placed gauge (names[g] at
+// gaugeI[g], gaugeJ[g]), each followed by a space; the depths with three
+// decimals, six in the last four files.
+void StartGaugeHistories(const RuvoMorvikDomain& record, const std::vector<std::string>& names);
+
 // Appends one row at time t (seconds) to each gauge history file of the
 // record in its bathyFolder: the time in minutes, then one fixed-width value
 // per accepted gauge, from the next-level water level and fluxes, the face
