@@ -56,12 +56,6 @@ long long FileSize(std::FILE* f)
     return static_cast<long long>(st.st_size);
 }
 
-bool IsRegularFile(const std::string& path)
-{
-    struct stat st = {};
-    return stat(OsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 void SetSteps(RuvoGridProps& p)
 {
     p.dx = (p.xMax - p.xMin) / p.nx;
@@ -497,7 +491,7 @@ template <typename ParseHeader>
 int ReadTextHeader(RuvoGridProps& props, const std::string& path, ParseHeader parse)
 {
     std::ifstream in(OsPath(path), std::ios::binary);
-    if (!in || !IsRegularFile(path))
+    if (!in || !IsRegularFile(OsPath(path)))
     {
         return File_Not_Open;
     }
