@@ -89,20 +89,8 @@ private:
 
 [[nodiscard]] int LoadText(const std::string& path, std::string& text)
 {
-    std::ifstream file(RuvoUtility::OsPath(path), std::ios::binary);
-    if (!file)
-    {
-        return File_Not_Open;
-    }
-    try
-    {
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
-    catch (const std::exception&) // bad_alloc, or length_error for a size beyond any vector
-    {
-        return Out_Of_Memory;
-    }
-    return file.bad() ? File_Not_Open : OK;
+    const int code = RuvoUtility::ReadWholeFile(RuvoUtility::OsPath(path), text);
+    return code == Out_Of_Memory ? Out_Of_Memory : code == OK ? OK : File_Not_Open;
 }
 
 // Reads `count` values; a file that ends early, or holds a word that is not a

@@ -458,34 +458,6 @@ void ReverseRows(std::vector<float>& values, std::uint32_t nx, std::uint32_t ny)
     }
 }
 
-// The whole file in one transfer.
-int ReadWholeFile(const std::string& path, std::string& text)
-{
-    const FilePtr f = OpenFile(path, "rb");
-    if (!f)
-    {
-        return File_Not_Open;
-    }
-    const long long size = FileSize(f.get());
-    if (size < 0)
-    {
-        return File_Not_Open;
-    }
-    try
-    {
-        text.resize(static_cast<std::size_t>(size));
-    }
-    catch (const std::bad_alloc&)
-    {
-        return Out_Of_Memory;
-    }
-    if (std::fread(text.data(), 1, text.size(), f.get()) != text.size())
-    {
-        return Corrupted_Grid;
-    }
-    return OK;
-}
-
 // Header-only reading of a text grid through a stream.
 template <typename ParseHeader>
 int ReadTextHeader(RuvoGridProps& props, const std::string& path, ParseHeader parse)
@@ -814,7 +786,7 @@ static int ReadGRDBinaryHeaderUnreported(RuvoGridProps& props, const std::string
 static int ReadGRDTextUnreported(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
 {
     std::string text;
-    int code = ReadWholeFile(path, text);
+    int code = ReadWholeFile(OsPath(path), text);
     if (code != OK)
     {
         return code;
@@ -869,7 +841,7 @@ static int ReadGRDBinaryUnreported(std::vector<float>& data, RuvoGridProps& prop
 static int ReadASCUnreported(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
 {
     std::string text;
-    int code = ReadWholeFile(path, text);
+    int code = ReadWholeFile(OsPath(path), text);
     if (code != OK)
     {
         return code;

@@ -1,7 +1,12 @@
 #include "RuvoPaths.h"
 
+#include "RuvoError.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <memory>
+#include <new>
 #include <sys/stat.h>
 
 namespace
@@ -158,5 +163,30 @@ bool IsRegularFile(const std::string& osPath)
     {
     };
     return stat(osPath.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+int ReadWholeFile(const std::string& osPath, std::string& text)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(osPath.c_str(), "rb"), &std::fclose);
+    struct stat status
+    {
+    };
+    if (!f || fstat(fileno(f.get()), &status) != 0 || !S_ISREG(status.st_mode))
+    {
+        return File_Not_Open;
+    }
+    try
+    {
+        text.resize(static_cast<std::size_t>(status.st_size));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Out_Of_Memory;
+    }
+    if (std::fread(text.data(), 1, text.size(), f.get()) != text.size())
+    {
+        return Corrupted_Grid;
+    }
+    return OK;
 }
 } // namespace RuvoUtility

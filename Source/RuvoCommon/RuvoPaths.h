@@ -23,4 +23,10 @@ std::string OsPath(const std::string& path);
 // whose library would also take a URL (NetCDF) open only such files, so that a
 // project file cannot make the program fetch from the network.
 bool IsRegularFile(const std::string& osPath);
+
+// The whole of the regular file osPath, in one transfer. OK; File_Not_Open
+// when it cannot be opened or is no regular file (a folder opens here but has
+// no size to trust); Out_Of_Memory; Corrupted_Grid when fewer bytes arrive
+// than its size.
+[[nodiscard]] int ReadWholeFile(const std::string& osPath, std::string& text);
 } // namespace RuvoUtility

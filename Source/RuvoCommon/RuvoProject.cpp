@@ -555,24 +555,6 @@ ProjectContents ProjectFromJson(const Json& root, const std::string& folder,
     return p;
 }
 
-// Reads the whole file as bytes; false when it cannot be opened or read (a
-// folder opens on some systems but cannot be read). stdio, because a stream
-// buffer throws from the middle of a read error.
-bool ReadWholeFile(const std::string& osPath, std::string& text)
-{
-    const FilePtr f(std::fopen(osPath.c_str(), "rb"), &std::fclose);
-    if (!f)
-    {
-        return false;
-    }
-    char buffer[1 << 16];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), f.get())) > 0)
-    {
-        text.append(buffer, n);
-    }
-    return std::ferror(f.get()) == 0;
-}
 // The library's message without its exception id: "parse error at line 3,
 // column 5: syntax error while parsing object ...".
 std::string LibraryMessage(const nlohmann::json::exception& error)
@@ -628,9 +610,10 @@ int ReadProject(std::vector<RuvoDomain>& domains, std::vector<RuvoFaultInput>& s
     try
     {
         std::string text;
-        if (!ReadWholeFile(OsPath(path), text))
+        const int read = ReadWholeFile(OsPath(path), text);
+        if (read != OK)
         {
-            return File_Not_Open;
+            return read == Out_Of_Memory ? Out_Of_Memory : File_Not_Open;
         }
         const Json root = Json::parse(text);
         ProjectContents project =
