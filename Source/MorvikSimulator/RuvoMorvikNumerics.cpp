@@ -1,6 +1,7 @@
 #include "RuvoMorvikNumerics.h"
 
 #include "RuvoPhysics.h"
+#include "RuvoStepStability.h"
 
 #include <algorithm>
 #include <cmath>
@@ -851,6 +852,29 @@ void RadiateBoundarySpherical(D& d, const StepParams& p)
 float UpdateMomentumSpherical(D& d, const StepParams& p)
 {
     return UpdateMomentum<true>(d, p);
+}
+
+double StableRunStep(const D& d, int subSteps, float dx0)
+{
+    double deepest = 0.0;
+    for (int i = 1; i <= d.nx; ++i)
+    {
+        deepest =
+            std::max(deepest, RuvoUtility::DeepestWater(d.depth[i] + 1, static_cast<std::size_t>(d.ny)));
+    }
+    if (!d.IsSpherical())
+    {
+        return RuvoUtility::LeapfrogStepLimit(deepest, dx0, dx0);
+    }
+    const double a = CellArcMinutes(d);
+    const double dy = (a / 60.0) * RuvoPhysics::kEarthRadius * RuvoPhysics::kDegToRad;
+    double narrowest = 1.0;
+    for (int j = 1; j <= d.ny; ++j)
+    {
+        narrowest =
+            std::min(narrowest, std::cos((d.yMin + (j * a - 0.5 * a) / 60.0) * RuvoPhysics::kDegToRad));
+    }
+    return subSteps * RuvoUtility::LeapfrogStepLimit(deepest, dy * narrowest, dy);
 }
 
 float UpdateDomain(D& d, const StepParams& p)

@@ -47,6 +47,13 @@ void UpdateMassSpherical(RuvoMorvikDomain& d, const StepParams& p);
 void RadiateBoundarySpherical(RuvoMorvikDomain& d, const StepParams& p);
 [[nodiscard]] float UpdateMomentumSpherical(RuvoMorvikDomain& d, const StepParams& p);
 
+// The longest run step (seconds, stepScale included) with which the updates
+// of record `d` stay stable, from its deepest water and its narrowest cell. A
+// Cartesian record differences with the outer domain's ratio dt / dx0 at any
+// nesting; a spherical one takes `subSteps` updates of its own cells per
+// run step.
+double StableRunStep(const RuvoMorvikDomain& d, int subSteps, float dx0);
+
 // Mass then momentum in the record's form; the result is the step report.
 [[nodiscard]] float UpdateDomain(RuvoMorvikDomain& d, const StepParams& p);
 

@@ -69,7 +69,8 @@ int SubSteps(std::size_t k)
 } // namespace
 
 int RuvoMorvikRun::Initialize(const RuvoSimulationOptions& options, const std::vector<RuvoDomain>* domains,
-                              const std::vector<RuvoFaultInput>* faults)
+                              const std::vector<RuvoFaultInput>* faults,
+                              const std::function<int(const std::vector<RuvoStepLimit>&)>& checkLimits)
 {
     if (domains == nullptr || domains->empty())
     {
@@ -122,6 +123,11 @@ int RuvoMorvikRun::Initialize(const RuvoSimulationOptions& options, const std::v
     {
         return Bad_Series_Interval;
     }
+    code = checkLimits(StepLimits(options, *domains));
+    if (code != OK)
+    {
+        return code;
+    }
     code = ReadSources(*faults);
     if (code != OK)
     {
@@ -153,6 +159,26 @@ int RuvoMorvikRun::Initialize(const RuvoSimulationOptions& options, const std::v
         seriesStream.open(RuvoUtility::OsPath(options.timeEtaFileName));
     }
     return OK;
+}
+
+std::vector<RuvoStepLimit> RuvoMorvikRun::StepLimits(const RuvoSimulationOptions& options,
+                                                     const std::vector<RuvoDomain>& domains)
+{
+    std::vector<RuvoStepLimit> limits;
+    stableStep = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < records.size(); ++k)
+    {
+        RuvoStepLimit limit;
+        limit.domain = static_cast<int>(k) + 1;
+        limit.file = domains[k].bathyFileName;
+        limit.step = options.dt;
+        limit.limit = RuvoMorvik::StableRunStep(records[k], SubSteps(k), dx0);
+        // A child steps a 3^k-th of the run's step: its own suggestion, in run steps.
+        limit.suggested = domains[k].suggestedDt * SubSteps(k);
+        stableStep = std::min(stableStep, limit.limit);
+        limits.push_back(limit);
+    }
+    return limits;
 }
 
 int RuvoMorvikRun::ReadRecords(const RuvoSimulationOptions& options)
@@ -519,8 +545,11 @@ void RuvoMorvikRun::Step(const RuvoSimulationOptions& options, unsigned step, un
                                     firstCall ? label : previousStep, label, static_cast<double>(t));
     }
 
+    // The variable step stays within every domain's stability limit.
     nextDt = options.varDt
-                 ? RuvoMorvik::NextStepLength(records.front(), records.front().stepReport, options.dt)
+                 ? static_cast<float>(std::min(static_cast<double>(RuvoMorvik::NextStepLength(
+                                                   records.front(), records.front().stepReport, options.dt)),
+                                               stableStep))
                  : options.dt;
     previousStep = label;
     firstCall = false;

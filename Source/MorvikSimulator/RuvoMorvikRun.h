@@ -8,8 +8,10 @@
 #include "RuvoMorvikReaders.h"
 #include "RuvoSimulationOptions.h"
 #include "RuvoSimulatorI.h"
+#include "RuvoStepStability.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 #include <fstream>
@@ -37,8 +39,12 @@ public:
     // Builds and checks every record; writes the history headers and input
     // summaries only once everything has been read and checked, so a refused
     // run leaves the previous run's files alone.
+    // A step above a domain's stability limit is refused through
+    // `checkLimits` before any file is written.
     [[nodiscard]] int Initialize(const RuvoSimulationOptions& options, const std::vector<RuvoDomain>* domains,
-                                 const std::vector<RuvoFaultInput>* faults);
+                                 const std::vector<RuvoFaultInput>* faults,
+                                 const std::function<int(const std::vector<RuvoStepLimit>&)>& checkLimits =
+                                     &RuvoUtility::ReportUnstableSteps);
 
     // One call of the run loop: fires the sources due in the call's steps,
     // applies the time-series forcing, exchanges values between nested
@@ -61,6 +67,9 @@ public:
     float stepScale = 1.0f;
     float nextDt = 0.0f;
     float dx0 = 0.0f;
+    // The longest stable run step over all domains: the variable step never
+    // chooses a longer one.
+    double stableStep = 0.0;
     // Receives every water-level grid written as a grid file; not owned.
     RuvoRealTimeDisplayI* display = nullptr;
     // The run loop's last step number: no stride goes beyond it.
@@ -85,6 +94,9 @@ private:
     bool firstCall = true;
 
     [[nodiscard]] int ReadRecords(const RuvoSimulationOptions& options);
+    // The stability limit of every record, in run steps; sets stableStep.
+    std::vector<RuvoStepLimit> StepLimits(const RuvoSimulationOptions& options,
+                                          const std::vector<RuvoDomain>& domains);
     [[nodiscard]] int ReadSources(const std::vector<RuvoFaultInput>& faults);
     // Reads a record's gauge list and writes its history headers; true when
     // the list could be opened.

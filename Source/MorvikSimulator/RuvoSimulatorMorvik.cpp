@@ -17,7 +17,9 @@ int RuvoSimulatorMorvik::Initialize(RuvoProgressBarI* /*progress*/)
     run.display = display;
     // The run loop calls Step up to stepCount + 1; no stride goes beyond it.
     run.lastStep = static_cast<std::uint64_t>(stepCount) + 1;
-    return run.Initialize(options, domains, sources);
+    return run.Initialize(options, domains, sources,
+                          [this](const std::vector<RuvoStepLimit>& limits)
+                          { return CheckStepLimits(limits); });
 }
 
 void RuvoSimulatorMorvik::Step(unsigned step, unsigned* stride)

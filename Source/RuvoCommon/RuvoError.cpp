@@ -33,6 +33,7 @@ const char* GetErrorMessage(int code)
         "Some or all gauge Points are out of bounds.",
         "GPU Simulator does not support netcdf output.",
         "Grid file is truncated or malformed.",
+        "Time step is above the stability limit of a domain.",
     };
     if (code < 0 || code >= RUVO_ERROR_SIZE)
     {

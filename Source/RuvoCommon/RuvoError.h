@@ -30,9 +30,10 @@ enum RuvoError : int
     Gauges_Out_Of_Bounds = 22,
     GPU_No_NetCDF_Output = 23,
     Corrupted_Grid = 24,
+    Unstable_Time_Step = 25,
 };
 
-constexpr int RUVO_ERROR_SIZE = 25;
+constexpr int RUVO_ERROR_SIZE = 26;
 
 namespace RuvoUtility
 {

@@ -86,6 +86,11 @@ void RuvoSimulatorTI::StopRunThread()
     stopRequested = false;
 }
 
+int RuvoSimulatorTI::CheckStepLimits(const std::vector<RuvoStepLimit>& limits) const
+{
+    return RuvoUtility::ReportUnstableSteps(limits);
+}
+
 void RuvoSimulatorTI::Run(RuvoProgressFactory progressFactory)
 {
     // Owned here from the first moment: every way out of a run deletes it.

@@ -2,11 +2,13 @@
 
 #include "RuvoSimulationOptions.h"
 #include "RuvoSimulatorI.h"
+#include "RuvoStepStability.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace RuvoUtility
 {
@@ -62,6 +64,11 @@ protected:
 
     // The stop of Stop, for the engines' destructors.
     void StopRunThread();
+    // Refuses a run whose step is above the stability limit of a domain
+    // (RuvoUtility::ReportUnstableSteps). Each engine's Initialize calls it
+    // with the limits of its own scheme; tests that show what the limit
+    // guards against run an engine past it.
+    [[nodiscard]] virtual int CheckStepLimits(const std::vector<RuvoStepLimit>& limits) const;
 
 private:
     void Run(RuvoProgressFactory progressFactory);

@@ -234,6 +234,10 @@ int RuvoSimulatorCPU::Initialize(RuvoProgressBarI* progress)
     {
         return loaded;
     }
+    if (const int stable = CheckStepLimits(StepLimits()); stable != OK)
+    {
+        return stable;
+    }
     if (const int src = LoadSources(progress); src != OK)
     {
         return src;
@@ -245,6 +249,27 @@ int RuvoSimulatorCPU::Initialize(RuvoProgressBarI* progress)
     }
     writer.Start();
     return loaded;
+}
+
+std::vector<RuvoStepLimit> RuvoSimulatorCPU::StepLimits() const
+{
+    std::vector<RuvoStepLimit> limits;
+    for (std::size_t k = 0; k < domainSimulators.size(); ++k)
+    {
+        const RuvoDomain& domain = (*domains)[k];
+        const std::vector<float>& depth = domainSimulators[k].Depth().GetValues();
+        const double cell =
+            RuvoUtility::NarrowestSchemeCell(domain.gridProps, IsSpherical(domain.equation), domain.dxMeters);
+        RuvoStepLimit limit;
+        limit.domain = static_cast<int>(k) + 1;
+        limit.file = domain.bathyFileName;
+        limit.step = options.dt;
+        limit.limit =
+            RuvoUtility::LeapfrogStepLimit(RuvoUtility::DeepestWater(depth.data(), depth.size()), cell, cell);
+        limit.suggested = domain.suggestedDt;
+        limits.push_back(limit);
+    }
+    return limits;
 }
 
 void RuvoSimulatorCPU::Step(unsigned step, unsigned* stride)

@@ -54,6 +54,8 @@ private:
     [[nodiscard]] int OpenSeries();
     [[nodiscard]] int LoadFriction();
     [[nodiscard]] int LoadDomains(RuvoProgressBarI* progress);
+    // The stability limit of each loaded domain; every domain steps at the run's step.
+    std::vector<RuvoStepLimit> StepLimits() const;
     [[nodiscard]] int LoadSources(RuvoProgressBarI* progress);
     [[nodiscard]] int LoadSourceGrid(const std::string& path, std::vector<Ruvo2DArray<float>>& into);
 

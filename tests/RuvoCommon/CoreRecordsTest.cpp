@@ -22,6 +22,7 @@ TEST(ErrorCodes, MessagesWordForWord)
     EXPECT_STREQ(GetErrorMessage(Gauges_Out_Of_Bounds), "Some or all gauge Points are out of bounds.");
     EXPECT_STREQ(GetErrorMessage(GPU_No_NetCDF_Output), "GPU Simulator does not support netcdf output.");
     EXPECT_STREQ(GetErrorMessage(Corrupted_Grid), "Grid file is truncated or malformed.");
+    EXPECT_STREQ(GetErrorMessage(Unstable_Time_Step), "Time step is above the stability limit of a domain.");
     EXPECT_TRUE(IsRunnable(OK));
     EXPECT_TRUE(IsRunnable(Gauges_Out_Of_Bounds));
     EXPECT_FALSE(IsRunnable(No_Bathy_Gauge_Pair));

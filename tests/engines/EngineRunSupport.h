@@ -1,14 +1,14 @@
 #pragma once
 
-// Whole runs of each engine through its exported factory, on the engine's own
-// run thread, as the desktop program drives it; the water-level grids that a
-// run hands to its live view are kept for the test.
+// Whole runs of each engine on its own run thread, as the desktop program
+// drives it; the water-level grids that a run hands to its live view are kept
+// for the test.
 #include "RuvoError.h"
 #include "RuvoGridFiles.h"
 #include "RuvoHeader.h"
-#include "RuvoSimulatorCPUExports.h"
-#include "RuvoSimulatorGPUExports.h"
-#include "RuvoSimulatorMorvikExports.h"
+#include "RuvoSimulatorCPU.h"
+#include "RuvoSimulatorGPU.h"
+#include "RuvoSimulatorMorvik.h"
 #include "RuvoTestFolder.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +25,32 @@
 #include <string>
 #include <vector>
 
+// An engine that runs whatever its step: for the tests that show what the
+// stability check guards against.
+template <class Engine> class UncheckedStep : public Engine
+{
+public:
+    using Engine::Engine;
+
+protected:
+    int CheckStepLimits(const std::vector<RuvoStepLimit>&) const override { return OK; }
+};
+
+template <class Engine>
+RuvoSimulatorI* MakeEngine(std::vector<RuvoDomain>* domains, std::vector<RuvoFaultInput>* faults,
+                           bool checked)
+{
+    if (checked)
+    {
+        return new Engine(domains, faults);
+    }
+    return new UncheckedStep<Engine>(domains, faults);
+}
+
 struct EngineEntry
 {
     const char* name;
-    RuvoSimulatorI* (*create)(std::vector<RuvoDomain>*, std::vector<RuvoFaultInput>*);
-    void (*destroy)(RuvoSimulatorI*);
+    RuvoSimulatorI* (*create)(std::vector<RuvoDomain>*, std::vector<RuvoFaultInput>*, bool checked);
     // Model time of the first water-level grid, in units of the interval: the
     // second CPU engine writes none at the start.
     int firstLevelGrid;
@@ -38,9 +59,9 @@ struct EngineEntry
 inline const std::vector<EngineEntry>& AllEngines()
 {
     static const std::vector<EngineEntry> engines = {
-        {"cpu", &CreateCPUSimulator, &DeleteCPUSimulator, 0},
-        {"legacy", &CreateMorvikSimulator, &DeleteMorvikSimulator, 1},
-        {"gpu", &CreateCudaSimulator, &DeleteCudaSimulator, 0},
+        {"cpu", &MakeEngine<RuvoSimulatorCPU>, 0},
+        {"legacy", &MakeEngine<RuvoSimulatorMorvik>, 1},
+        {"gpu", &MakeEngine<RuvoSimulatorGPU>, 0},
     };
     return engines;
 }
@@ -63,8 +84,9 @@ struct RunResult
 class EngineRun
 {
 public:
-    EngineRun(const EngineEntry& entry, std::vector<RuvoDomain>& domains, std::vector<RuvoFaultInput>& faults)
-        : engine(entry.create(&domains, &faults), entry.destroy), display(*this)
+    EngineRun(const EngineEntry& entry, std::vector<RuvoDomain>& domains, std::vector<RuvoFaultInput>& faults,
+              bool checked = true)
+        : engine(entry.create(&domains, &faults, checked)), display(*this)
     {
     }
 
@@ -142,7 +164,7 @@ private:
         EngineRun& run;
     };
 
-    std::unique_ptr<RuvoSimulatorI, void (*)(RuvoSimulatorI*)> engine;
+    std::unique_ptr<RuvoSimulatorI> engine;
     LevelSink display;
     std::mutex mutex;
     std::condition_variable ended;
@@ -178,20 +200,35 @@ inline std::string WriteEngineGrid(const std::string& base, int nx, int ny, doub
     return base + ".grd";
 }
 
-// A small spherical project in a temporary folder: one 20 x 16 domain of
-// 100 m water with land along its east edge, and a hump source at time 0.
+// One domain of `nx` x `ny` nodes `step` degrees apart from (xMin, yMin),
+// with a hump of 1 m at the middle.
+struct ProjectLayout
+{
+    int nx = 20;
+    int ny = 16;
+    double xMin = 140.0;
+    double yMin = 30.0;
+    double step = 0.01;
+    std::function<float(int, int)> depth = [](int x, int) { return x > 17 ? -10.0f : 100.0f; };
+    RuvoDomainEquationType equation = RuvoDomainEquationType::NL_Spherical;
+};
+
+// A small project in a temporary folder: by default one 20 x 16 spherical
+// domain of 100 m water with land along its east edge.
 struct SmallProject
 {
-    SmallProject()
+    explicit SmallProject(const ProjectLayout& l = ProjectLayout())
     {
-        const std::string bathy = WriteEngineGrid(folder.Path("bathy"), 20, 16, 140.0, 30.0, 0.01,
-                                                  [](int x, int) { return x > 17 ? -10.0f : 100.0f; });
+        const std::string bathy =
+            WriteEngineGrid(folder.Path("bathy"), l.nx, l.ny, l.xMin, l.yMin, l.step, l.depth);
+        const double cx = (l.nx - 1) / 2.0;
+        const double cy = (l.ny - 1) / 2.0;
         const std::string hump = WriteEngineGrid(
-            folder.Path("hump"), 20, 16, 140.0, 30.0, 0.01,
-            [](int x, int y)
-            { return static_cast<float>(std::exp(-((x - 8) * (x - 8) + (y - 8) * (y - 8)) / 8.0)); });
+            folder.Path("hump"), l.nx, l.ny, l.xMin, l.yMin, l.step,
+            [&](int x, int y)
+            { return static_cast<float>(std::exp(-((x - cx) * (x - cx) + (y - cy) * (y - cy)) / 8.0)); });
         domains.emplace_back(bathy);
-        domains[0].SetEquation(RuvoDomainEquationType::NL_Spherical);
+        domains[0].SetEquation(l.equation);
         faults.push_back(RuvoFaultInput{hump, "", "", 0.0f});
         options = RuvoUtility::MakeDefaultOptions();
         options.dt = 1.0f;

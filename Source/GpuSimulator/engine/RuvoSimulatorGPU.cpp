@@ -132,6 +132,10 @@ int RuvoSimulatorGPU::Initialize(RuvoProgressBarI* progress)
         code = LoadDomains(progress, inputs);
         if (code == OK)
         {
+            code = CheckStepLimits(StepLimits(inputs));
+        }
+        if (code == OK)
+        {
             code = CheckSeriesRows();
         }
         if (code == OK)
@@ -293,6 +297,27 @@ int RuvoSimulatorGPU::LoadDomains(RuvoProgressBarI* progress, HostInputs& inputs
         }
     }
     return OK;
+}
+
+std::vector<RuvoStepLimit> RuvoSimulatorGPU::StepLimits(const HostInputs& inputs) const
+{
+    std::vector<RuvoStepLimit> limits;
+    for (std::size_t d = 0; d < props.size(); ++d)
+    {
+        const RuvoDomain& domain = (*domains)[d];
+        const std::vector<float>& depth = inputs.bathymetry[d];
+        const double cell =
+            RuvoUtility::NarrowestSchemeCell(props[d], IsSpherical(domain.equation), domain.dxMeters);
+        RuvoStepLimit limit;
+        limit.domain = static_cast<int>(d) + 1;
+        limit.file = domain.bathyFileName;
+        limit.step = options.dt; // every domain steps at the run's step
+        limit.limit =
+            RuvoUtility::LeapfrogStepLimit(RuvoUtility::DeepestWater(depth.data(), depth.size()), cell, cell);
+        limit.suggested = domain.suggestedDt;
+        limits.push_back(limit);
+    }
+    return limits;
 }
 
 int RuvoSimulatorGPU::CheckSeriesRows() const

@@ -57,6 +57,8 @@ private:
     [[nodiscard]] int LoadSources(RuvoProgressBarI* progress, HostInputs& inputs);
     [[nodiscard]] int LoadSourceGrid(RuvoProgressBarI* progress, const std::string& path,
                                      std::vector<float>& values) const;
+    // The stability limit of each loaded domain.
+    std::vector<RuvoStepLimit> StepLimits(const HostInputs& inputs) const;
     [[nodiscard]] int CheckSeriesRows() const;
     void PrintCascadeConstants() const;
     [[nodiscard]] int Upload(const HostInputs& inputs);
