@@ -20,9 +20,23 @@
 #define RUVO_LAUNCH_COOPERATIVE(kernel, grid, block, stream, ...)                                            \
     ::RuvoHost::LaunchCooperative<&kernel>((grid), (block), (stream), __VA_ARGS__)
 
+#include "HostCuda/RuvoHostControl.h"
+
+// Bounds the host threads that run the blocks of a launch (0: one per core),
+// so that a run's thread count holds for the emulated device too.
+inline void RuvoBoundHostThreads(unsigned int threads)
+{
+    RuvoHost::DeviceSettings settings = RuvoHost::GetDeviceSettings();
+    settings.hostThreads = threads;
+    RuvoHost::SetDeviceSettings(settings);
+}
+
 #else
 
 #include <cuda_runtime.h>
+
+// A device runs its blocks on its own cores.
+inline void RuvoBoundHostThreads(unsigned int) {}
 
 #if defined(__CUDACC__)
 #define RUVO_LAUNCH(kernel, grid, block, stream, ...) kernel<<<(grid), (block), 0, (stream)>>>(__VA_ARGS__)

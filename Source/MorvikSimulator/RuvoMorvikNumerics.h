@@ -14,7 +14,8 @@
 // wrote; wall cells drop their current fluxes in phase 1).
 namespace RuvoMorvik
 {
-// Friction depth exponent of this engine, as specified: not exactly 7/3.
+// This engine's friction depth exponent, 2.333333: a little short of the 7/3
+// that the other engines use, and its results are made with it.
 constexpr double kFrictionExponent = 2.333333;
 
 // What one update of one domain needs besides its grids.

@@ -1,8 +1,8 @@
 #pragma once
 
-// Constants of the shallow-water schemes, shared by every engine. The engines
-// that are specified to differ (the second CPU engine's time-step rule) keep
-// their own values beside their formulas.
+// Constants of the shallow-water schemes, shared by every engine. A formula
+// that was tuned with other values (the second CPU engine's time-step rule)
+// keeps its own beside it.
 namespace RuvoPhysics
 {
 constexpr float kGravity = 9.80665f;               // m/s^2, a 32-bit float on purpose

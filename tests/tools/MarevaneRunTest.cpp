@@ -50,7 +50,8 @@ void WriteSurferText(const std::string& path, double lo, double step,
 }
 
 // A hump in the parent over a flat 100 m sea; one gauge inside the child.
-std::string WriteNestedProject(const std::string& folder)
+std::string WriteNestedProject(const std::string& folder,
+                               const std::function<void(RuvoSimulationOptions&)>& change = {})
 {
     std::vector<RuvoDomain> domains;
     for (int level = 0; level < 2; ++level)
@@ -75,6 +76,10 @@ std::string WriteNestedProject(const std::string& folder)
     options.end = 2.0f;
     options.threads = 1;
     options.frictionConstant = 0.0f;
+    if (change)
+    {
+        change(options);
+    }
     const std::string path = folder + "nested.marev";
     EXPECT_EQ(RuvoUtility::WriteProject(domains, faults, options, path), 0);
     return path;
@@ -131,4 +136,43 @@ INSTANTIATE_TEST_SUITE_P(
                           "legacy",
                           {"OUT-SUMMARY-INPUT.dat", "OUT-SUMMARY-RESULT.dat", "OUT-TIME-HISTORIES_ETA.dat"}}),
     [](const ::testing::TestParamInfo<EngineCase>& param) { return std::string(param.param.engine); });
+// A run whose end is not after its start is refused before any engine
+// starts, with the two times in the message.
+TEST(MarevaneRun, RefusesARunThatDoesNotEndAfterItStarts)
+{
+    RuvoTestFolder folder("marevane_run_");
+    for (const float end : {1.0f, 0.5f})
+    {
+        SCOPED_TRACE(end);
+        const std::string project = WriteNestedProject(folder.Dir(),
+                                                       [end](RuvoSimulationOptions& o)
+                                                       {
+                                                           o.start = 1.0f;
+                                                           o.end = end;
+                                                       });
+        const RuvoDriverResult r = RunDriver(project + " --engine cpu");
+        EXPECT_EQ(r.status, 65) << r.output;
+        EXPECT_NE(r.output.find("not after its start at 1 min"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("init result"), std::string::npos) << "no engine started\n" << r.output;
+    }
+}
+
+// The init result comes before the run, and each progress line tells the
+// simulated time, the wall time so far and the time still to go.
+TEST(MarevaneRun, ReportsTheInitResultFirstThenTimedProgress)
+{
+    RuvoTestFolder folder("marevane_run_");
+    const RuvoDriverResult r = RunDriver(WriteNestedProject(folder.Dir()) + " --engine cpu --threads 2");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::size_t init = r.output.find("init result: 0 (OK)");
+    const std::size_t first = r.output.find("step 0 of 24: model time 0:00:00, ");
+    ASSERT_NE(init, std::string::npos) << r.output;
+    ASSERT_NE(first, std::string::npos) << r.output;
+    EXPECT_LT(init, first) << r.output;
+    const std::size_t later = r.output.find("step 12 of 24: model time 0:01:00, ");
+    ASSERT_NE(later, std::string::npos) << r.output;
+    const std::string line = r.output.substr(later, r.output.find('\n', later) - later);
+    EXPECT_NE(line.find(" s elapsed, about "), std::string::npos) << line;
+    EXPECT_NE(line.find(" s to go (ends at "), std::string::npos) << line;
+}
 } // namespace

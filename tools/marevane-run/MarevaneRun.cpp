@@ -3,10 +3,14 @@
 //
 //   marevane-run PROJECT.marev [--engine cpu|legacy|gpu] [--threads N]
 //
-// The last line is "cell-updates/s: N" (cells of all domains times steps, per
-// second of the run loop). The exit status is 0 after a run, the engine's
-// code when Initialize refused the run, the project reader's code when the
-// project cannot be read, and 64 for a bad command line.
+// It prints the engine's "init result" as soon as Initialize has returned,
+// then a progress line every tenth of the run (simulated time, wall time so
+// far, estimated time to go and clock time of the end). The last line is
+// "cell-updates/s: N" (cells of all domains times steps, per second of the
+// run loop). The exit status is 0 after a run, the engine's code when
+// Initialize refused the run, the project reader's code when the project
+// cannot be read, 64 for a bad command line and 65 for a project whose run
+// does not end after it starts.
 #include "RuvoError.h"
 #include "RuvoHeader.h"
 #include "RuvoProject.h"
@@ -16,9 +20,11 @@
 #include "RuvoStopwatch.h"
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,6 +34,7 @@
 namespace
 {
 constexpr int kUsageError = 64;
+constexpr int kBadRunTimes = 65;
 
 // The engines this driver can create.
 struct EngineEntry
@@ -127,6 +134,26 @@ std::optional<CommandLine> Parse(int argc, char** argv)
     return line;
 }
 
+// Seconds as h:mm:ss.
+std::string ClockText(double seconds)
+{
+    const long long whole = static_cast<long long>(std::floor(seconds));
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, (whole / 60) % 60, whole % 60);
+    return text;
+}
+
+// The local clock time `fromNow` seconds from now, as HH:MM:SS.
+std::string ClockTimeIn(double fromNow)
+{
+    const std::time_t end = std::time(nullptr) + static_cast<std::time_t>(fromNow);
+    std::tm local{};
+    localtime_r(&end, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
 // What the run reported; the run thread writes, the main thread waits.
 struct RunRecord
 {
@@ -136,6 +163,8 @@ struct RunRecord
     bool finalized = false;
     int initResult = -1;
     unsigned maxStep = 0;
+    double dt = 0.0;           // seconds
+    double startSeconds = 0.0; // model time of step 0
     RuvoStopwatch sinceInit;
     double initSeconds = 0.0;
     double runSeconds = 0.0;
@@ -158,11 +187,21 @@ public:
     void SetCurrent(unsigned step) override
     {
         const unsigned tenth = record.maxStep >= 10 ? record.maxStep / 10 : 1;
-        if (step % tenth == 0)
+        if (step % tenth != 0)
         {
-            std::printf("step %u of %u\n", step, record.maxStep);
-            std::fflush(stdout);
+            return;
         }
+        const double elapsed = record.sinceInit.Stop();
+        const double modelSeconds = record.startSeconds + step * record.dt;
+        std::printf("step %u of %u: model time %s, %.1f s elapsed", step, record.maxStep,
+                    ClockText(modelSeconds).c_str(), elapsed);
+        if (step > 0)
+        {
+            const double toGo = elapsed * (record.maxStep - step) / step;
+            std::printf(", about %.1f s to go (ends at %s)", toGo, ClockTimeIn(toGo).c_str());
+        }
+        std::printf("\n");
+        std::fflush(stdout);
     }
 
     void SetMaxStep(unsigned count) override
@@ -183,6 +222,10 @@ public:
         record.initResult = static_cast<int>(code);
         record.initSeconds = loading.Stop();
         record.sinceInit = RuvoStopwatch();
+        // Before the run, so that a long run shows at once that it started.
+        std::printf("init result: %d (%s) after %.3f s\n", record.initResult,
+                    RuvoUtility::GetErrorMessage(record.initResult), record.initSeconds);
+        std::fflush(stdout);
     }
 
     void SetInitProcessString(const std::string& line) override { std::printf("%s\n", line.c_str()); }
@@ -214,6 +257,8 @@ int Run(const EngineEntry& entry, std::vector<RuvoDomain>& domains, std::vector<
         return GPU_Out_Of_Memory;
     }
     RunRecord record;
+    record.dt = options.dt;
+    record.startSeconds = 60.0 * static_cast<double>(options.start);
     engine->Start([&record] { return new ConsoleProgress(record); }, options);
     {
         std::unique_lock<std::mutex> lock(record.mutex);
@@ -221,8 +266,6 @@ int Run(const EngineEntry& entry, std::vector<RuvoDomain>& domains, std::vector<
     }
     engine->Stop();
 
-    std::printf("init result: %d (%s) after %.3f s\n", record.initResult,
-                RuvoUtility::GetErrorMessage(record.initResult), record.initSeconds);
     if (!RuvoUtility::IsRunnable(record.initResult))
     {
         return record.initResult > 0 ? record.initResult : 1;
@@ -264,6 +307,14 @@ int main(int argc, char** argv)
     if (line->threads)
     {
         options.threads = *line->threads;
+    }
+    // A run that does not end after it starts has no steps to take.
+    if (!(options.end > options.start))
+    {
+        std::fprintf(stderr, "%s: the run ends at %g min, which is not after its start at %g min\n",
+                     line->project.c_str(), static_cast<double>(options.end),
+                     static_cast<double>(options.start));
+        return kBadRunTimes;
     }
     const EngineEntry* entry = line->engine ? FindEngine(*line->engine) : FindEngine(options.simulator);
     if (entry == nullptr)

@@ -2,6 +2,7 @@
 
 #include "GPUOutOfMemory.h"
 #include "RuvoCudaCheck.h"
+#include "RuvoCudaCompat.h"
 #include "RuvoError.h"
 #include "RuvoGridFiles.h"
 #include "RuvoOptionPrint.h"
@@ -124,6 +125,11 @@ int RuvoSimulatorGPU::Initialize(RuvoProgressBarI* progress)
         if (code != OK)
         {
             return code;
+        }
+        // 0 leaves the device's own choice.
+        if (options.threads > 0)
+        {
+            RuvoBoundHostThreads(static_cast<unsigned int>(options.threads));
         }
 
         std::printf("HDD -> CPU...\n");

@@ -396,3 +396,19 @@ TEST(EngineCrossCheck, WaterLevelAfter200StepsMatchesTheCpuEngine)
     std::printf("largest level %g m, largest difference %g m\n", double(largest), double(difference));
     EXPECT_LT(difference, 1e-4f * largest) << "largest " << largest;
 }
+
+// A run's thread count bounds the threads that run the emulated device's
+// blocks as well; 0 leaves them as they were.
+TEST(EngineRun, ThreadCountBoundsTheEmulatedDevice)
+{
+    ScopedDeviceSettings restore;
+    for (const int threads : {3, 0})
+    {
+        NestedProject project;
+        RuvoSimulationOptions options = BaseOptions(1.0f, 3);
+        options.threads = threads;
+        RuvoSimulatorGPU engine(&project.domains, &project.faults);
+        EXPECT_EQ(RunToEnd(engine, options), OK);
+        EXPECT_EQ(RuvoHost::GetDeviceSettings().hostThreads, 3u) << "after a run with " << threads;
+    }
+}
