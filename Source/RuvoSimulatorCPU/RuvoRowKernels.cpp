@@ -12,7 +12,7 @@ using RuvoLanes::Floats;
 using RuvoLanes::kWidth;
 using RuvoLanes::Mask;
 
-template <bool PerCellFriction, bool Coriolis>
+template <bool PerCellFriction, bool Coriolis, bool Lanes>
 RUVO_LANES_INLINE void FullFluxesOf(const RowGrids& g, const RuvoScheme::Constants& k,
                                     const RuvoScheme::Row& r, int y, int xBegin, int xEnd,
                                     float* __restrict fluxXOut, float* __restrict fluxYOut)
@@ -22,7 +22,7 @@ RUVO_LANES_INLINE void FullFluxesOf(const RowGrids& g, const RuvoScheme::Constan
     const RuvoScheme::LinearSettings s = g.settings;
     const float* friction = PerCellFriction ? g.friction + y * cells.nx : nullptr;
     int x = xBegin;
-    for (; x + kWidth <= xEnd; x += kWidth)
+    for (; Lanes && x + kWidth <= xEnd; x += kWidth)
     {
         const Floats h = lanes.H(x, y);
         const Floats coefficient =
@@ -51,6 +51,7 @@ RUVO_LANES_INLINE void FullFluxesOf(const RowGrids& g, const RuvoScheme::Constan
     }
 }
 
+template <bool Lanes = true>
 RUVO_LANES_INLINE void FullFluxesAny(const RowGrids& g, const RuvoScheme::Constants& k,
                                      const RuvoScheme::Row& r, int y, int xBegin, int xEnd, float* fluxXOut,
                                      float* fluxYOut)
@@ -58,13 +59,13 @@ RUVO_LANES_INLINE void FullFluxesAny(const RowGrids& g, const RuvoScheme::Consta
     const bool perCell = g.friction != nullptr;
     if (k.coriolis)
     {
-        perCell ? FullFluxesOf<true, true>(g, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut)
-                : FullFluxesOf<false, true>(g, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut);
+        perCell ? FullFluxesOf<true, true, Lanes>(g, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut)
+                : FullFluxesOf<false, true, Lanes>(g, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut);
     }
     else
     {
-        perCell ? FullFluxesOf<true, false>(g, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut)
-                : FullFluxesOf<false, false>(g, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut);
+        perCell ? FullFluxesOf<true, false, Lanes>(g, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut)
+                : FullFluxesOf<false, false, Lanes>(g, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut);
     }
 }
 
@@ -132,6 +133,7 @@ bool Runs(CodePath path)
     case CodePath::Avx2:
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     case CodePath::Baseline:
+    case CodePath::Scalar:
         return true;
     }
     return false;
@@ -167,6 +169,8 @@ const char* CodePathName(CodePath path)
         return "AVX2";
     case CodePath::Baseline:
         return "SSE2";
+    case CodePath::Scalar:
+        return "scalar";
     }
     return "?";
 }
@@ -203,6 +207,8 @@ void FullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const Ruv
         return FullFluxesAvx2(grids, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut);
     case CodePath::Baseline:
         return FullFluxesBaseline(grids, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut);
+    case CodePath::Scalar:
+        return FullFluxesAny<false>(grids, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut);
     }
 }
 
@@ -217,6 +223,7 @@ void LinearFluxes(const RuvoScheme::LinearRowInputs& in, const RuvoScheme::Const
     case CodePath::Avx2:
         return LinearFluxesAvx2(in, k, r, s, xBegin, xEnd, fluxXOut, fluxYOut, done);
     case CodePath::Baseline:
+    case CodePath::Scalar:
         return LinearFluxesBaseline(in, k, r, s, xBegin, xEnd, fluxXOut, fluxYOut, done);
     }
 }
@@ -231,6 +238,7 @@ void InteriorLevels(const float* e, const float* h, const float* m, const float*
     case CodePath::Avx2:
         return InteriorLevelsAvx2(e, h, m, n, nBelow, r, begin, end, out);
     case CodePath::Baseline:
+    case CodePath::Scalar:
         return InteriorLevelsBaseline(e, h, m, n, nBelow, r, begin, end, out);
     }
 }

@@ -164,20 +164,100 @@ RUVO_LANES_INLINE Floats FlowDepth(Floats e0, Floats h0, Floats e1, Floats h1, M
     return Select(both, ((e0 + h0) + h1 + e1) * 0.5f, Select(fromOne, h0 + e1, e0 + h1));
 }
 
-// RuvoScheme::FrictionFactor. The factor is 0 without friction or flow; the
-// root and the power are taken, lane by lane, only where it is not.
+typedef long long Longs __attribute__((vector_size(kWidth * sizeof(long long))));
+typedef unsigned long long Bits __attribute__((vector_size(kWidth * sizeof(long long))));
+
+// The natural logarithm of positive normal x, to about 1e-14 relative: the
+// exponent and a mantissa m in [sqrt(1/2), sqrt(2)), ln m from the series of
+// 2 atanh((m - 1) / (m + 1)).
+RUVO_LANES_INLINE Doubles Log(Doubles x)
+{
+    constexpr double kLn2Hi = 6.93147180369123816490e-01; // ln 2 with its low bits clear
+    constexpr double kLn2Lo = 1.90821492927058770002e-10;
+    Bits bits;
+    std::memcpy(&bits, &x, sizeof x);
+    Longs exponent = (Longs)((bits >> 52) & 0x7ffULL) - 1023;
+    bits = (bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
+    Doubles m;
+    std::memcpy(&m, &bits, sizeof m);
+    const Longs high = m > 1.41421356237309504880;
+    m = high ? m * 0.5 : m;
+    exponent -= high;
+    const Doubles s = (m - 1.0) / (m + 1.0);
+    const Doubles z = s * s;
+    Doubles series = Doubles{} + 1.0 / 19.0;
+    for (const double c :
+         {1.0 / 17.0, 1.0 / 15.0, 1.0 / 13.0, 1.0 / 11.0, 1.0 / 9.0, 1.0 / 7.0, 1.0 / 5.0, 1.0 / 3.0, 1.0})
+    {
+        series = series * z + c;
+    }
+    const Doubles e = __builtin_convertvector(exponent, Doubles);
+    return e * kLn2Hi + (e * kLn2Lo + (2.0 * s) * series);
+}
+
+// e^y for |y| below a few hundred, to about 1e-15 relative: y = k ln 2 + r
+// with |r| <= ln 2 / 2, e^r from its Taylor series, 2^k put in the exponent.
+RUVO_LANES_INLINE Doubles Exp(Doubles y)
+{
+    constexpr double kLn2Hi = 6.93147180369123816490e-01;
+    constexpr double kLn2Lo = 1.90821492927058770002e-10;
+    constexpr double kShifter = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
+    const Doubles k = (y * 1.44269504088896340736 + kShifter) - kShifter;
+    const Doubles r = (y - k * kLn2Hi) - k * kLn2Lo;
+    Doubles series = Doubles{} + 1.0 / 479001600.0; // 1 / 12!
+    for (const double c : {1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0,
+                           1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0})
+    {
+        series = series * r + c;
+    }
+    const Bits scaleBits = (Bits)(__builtin_convertvector(k, Longs) + 1023) << 52;
+    Doubles scale;
+    std::memcpy(&scale, &scaleBits, sizeof scale);
+    return series * scale;
+}
+
+// powf(base, kFrictionExponent) for bases from kEps to 1e30, computed in
+// double and rounded once to float: the correctly rounded power but for
+// values within about 1e-14 of a rounding boundary, where the scalar library
+// may round the other way (a float ulp at most).
+RUVO_LANES_INLINE Floats PowFrictionExponent(Floats base)
+{
+    const Doubles x = __builtin_convertvector(base, Doubles);
+    const Doubles power = Exp(Log(x) * static_cast<double>(RuvoScheme::kFrictionExponent));
+    return __builtin_convertvector(power, Floats);
+}
+
+// RuvoScheme::FrictionFactor. The factor is 0 without friction or flow, where
+// nothing more is computed; elsewhere the root is exact and the power comes
+// from PowFrictionExponent. Lanes beyond its range (no finite numerator, a
+// base above 1e30) take the scalar formula.
 RUVO_LANES_INLINE Floats FrictionFactor(Floats speedSquared, Floats d, Floats n, Mask flowing, float dt)
 {
     const Floats k = dt * 0.5f * RuvoScheme::kG * n * n;
     const Mask none =
         ((k == 0.0f) | (speedSquared == 0.0f)) & (speedSquared <= std::numeric_limits<float>::max());
     const Mask due = ~none & flowing;
-    Floats f = Splat(0.0f);
-    if (Any(due))
+    if (!Any(due))
+    {
+        return Splat(0.0f);
+    }
+    Floats root;
+    for (int l = 0; l < kWidth; ++l)
+    {
+        root[l] = __builtin_sqrtf(speedSquared[l]);
+    }
+    const Floats numerator = root * k;
+    const Floats base = AtLeastEps(d);
+    const Mask inRange = (Abs(numerator) <= std::numeric_limits<float>::max()) & (base <= 1e30f);
+    const Floats factor =
+        Select(numerator == 0.0f, 0.0f, numerator / PowFrictionExponent(Select(inRange, base, 1.0f)));
+    Floats f = Select(due, factor, 0.0f);
+    const Mask scalar = due & ~inRange;
+    if (Any(scalar))
     {
         for (int l = 0; l < kWidth; ++l)
         {
-            if (due[l] != 0)
+            if (scalar[l] != 0)
             {
                 f[l] = RuvoScheme::FrictionFactor(speedSquared[l], d[l], dt, n[l]);
             }

@@ -1,11 +1,17 @@
 // The row kernels on every code path this processor runs against the scalar
-// formulas, bit for bit, over random states that mix deep, shallow, frictional,
-// dry, land and walled cells, still and moving water.
+// formulas over random states that mix deep, shallow, frictional, dry, land
+// and walled cells, still and moving water: bit for bit but where friction's
+// power is taken by the vector routine, which is held within an ulp of the
+// scalar library, alone and over a whole run.
 #include <gtest/gtest.h>
 
+#include "CpuTestSupport.h"
 #include "RuvoRowKernels.h"
 #include "RuvoScheme.h"
+#include "RuvoSchemeLanes.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -50,6 +56,19 @@ struct RandomState
     }
 };
 
+// Distance in representable floats; signed zeros are one apart.
+long long UlpsApart(float a, float b)
+{
+    std::int32_t ia;
+    std::int32_t ib;
+    std::memcpy(&ia, &a, sizeof ia);
+    std::memcpy(&ib, &b, sizeof ib);
+    // Order the bit patterns as the numbers are ordered.
+    const long long oa = ia < 0 ? -(static_cast<long long>(ia) & 0x7fffffff) - 1 : ia;
+    const long long ob = ib < 0 ? -(static_cast<long long>(ib) & 0x7fffffff) - 1 : ib;
+    return std::llabs(oa - ob);
+}
+
 struct Equation
 {
     const char* name;
@@ -71,7 +90,7 @@ protected:
     void TearDown() override { RuvoRowKernels::ForceCodePath(RuvoRowKernels::BestCodePath()); }
 };
 
-TEST_P(RowKernels, FullFluxesAreTheScalarFormulasBitForBit)
+TEST_P(RowKernels, FullFluxesAreTheScalarFormulas)
 {
     const Equation equations[] = {{"non-linear", false, false, false},
                                   {"non-linear, Coriolis, friction grid", false, true, true},
@@ -102,8 +121,11 @@ TEST_P(RowKernels, FullFluxesAreTheScalarFormulasBitForBit)
                     const float nWant = wall ? 0.0f : RuvoScheme::MomentumY(v, k, r, x, y, coefficient);
                     SCOPED_TRACE(testing::Message()
                                  << eq.name << ", seed " << seed << ", cell " << x << ", " << y);
-                    EXPECT_EQ(std::memcmp(&mOut[x], &mWant, sizeof(float)), 0) << mOut[x] << " vs " << mWant;
-                    EXPECT_EQ(std::memcmp(&nOut[x], &nWant, sizeof(float)), 0) << nOut[x] << " vs " << nWant;
+                    // Where friction acts, the vector power may round the other
+                    // way than the scalar library.
+                    const long long tolerance = coefficient > 0.0f ? 2 : 0;
+                    EXPECT_LE(UlpsApart(mOut[x], mWant), tolerance) << mOut[x] << " vs " << mWant;
+                    EXPECT_LE(UlpsApart(nOut[x], nWant), tolerance) << nOut[x] << " vs " << nWant;
                 }
             }
         }
@@ -151,12 +173,88 @@ TEST_P(RowKernels, LinearFluxesAndLevelsMatchTheBaselinePath)
     EXPECT_EQ(std::memcmp(baseline.data(), path.data(), baseline.size() * sizeof(float)), 0);
 }
 
+// The vector power of the friction factor against the scalar library over
+// flow depths from the wet threshold to far beyond any ocean: at most one ulp
+// apart, and almost always equal.
+TEST(FrictionPower, IsTheScalarPowerWithinAnUlp)
+{
+    int differing = 0;
+    int count = 0;
+    long long worst = 0;
+    for (float base = RuvoScheme::kEps; base < 1e5f; base = std::nextafter(base * 1.0001f, 1e30f))
+    {
+        RuvoLanes::Floats lanes = RuvoLanes::Splat(base);
+        for (int l = 1; l < RuvoLanes::kWidth; ++l)
+        {
+            lanes[l] = std::nextafter(lanes[l - 1], 1e30f);
+        }
+        const RuvoLanes::Floats power = RuvoLanes::PowFrictionExponent(lanes);
+        for (int l = 0; l < RuvoLanes::kWidth; ++l)
+        {
+            const float want = std::pow(lanes[l], RuvoScheme::kFrictionExponent);
+            const long long ulps = UlpsApart(power[l], want);
+            worst = std::max(worst, ulps);
+            differing += ulps != 0 ? 1 : 0;
+            ++count;
+        }
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_LT(differing, count / 1000) << differing << " of " << count << " differ";
+}
+
+// A whole non-linear run with friction on every cell, on the processor's best
+// path and on the scalar formulas: every level and flux within a few ulps of
+// the largest value of its grid.
+std::vector<std::vector<float>> FrictionalRun(CodePath path)
+{
+    EXPECT_TRUE(RuvoRowKernels::ForceCodePath(path));
+    RuvoSimulationOptions o = SchemeOptions(1.0f);
+    o.frictionConstant = 0.03f;
+    o.frictOmitThreshold = 1e6f;
+    SchemeRun run(o);
+    TestGrid g;
+    g.nx = 70;
+    g.ny = 50;
+    g.equation = RuvoDomainEquationType::NL_Cartesian;
+    g.step = 100.0;
+    g.dxMeters = 100.0;
+    // A slope up to dry land in the east, so that friction meets thin water.
+    run.Add(g, [](int x, int) { return static_cast<float>(20.0 - 0.4 * x); });
+    run.AddSource([](int x, int y) { return Gaussian(x - 20.0, y - 25.0, 4.0, 2.0); }, 0.0f);
+    run.Run(150, 2);
+    RuvoRowKernels::ForceCodePath(RuvoRowKernels::BestCodePath());
+    const RuvoDomainState& s = run.solvers.front().Current();
+    return {s.eta.GetValues(), s.fluxX.GetValues(), s.fluxY.GetValues()};
+}
+
+TEST(FrictionPower, AWholeRunStaysWithinAFewUlpsOfTheScalarFormulas)
+{
+    const auto scalar = FrictionalRun(CodePath::Scalar);
+    const auto best = FrictionalRun(RuvoRowKernels::BestCodePath());
+    for (std::size_t g = 0; g < scalar.size(); ++g)
+    {
+        float largest = 0.0f;
+        for (const float v : scalar[g])
+        {
+            largest = std::max(largest, std::fabs(v));
+        }
+        ASSERT_GT(largest, 0.0f);
+        const float ulp = std::nextafter(largest, 1e30f) - largest;
+        float worst = 0.0f;
+        for (std::size_t i = 0; i < scalar[g].size(); ++i)
+        {
+            worst = std::max(worst, std::fabs(scalar[g][i] - best[g][i]));
+        }
+        EXPECT_LE(worst, 4.0f * ulp) << "grid " << g << ": " << worst / ulp << " ulps of its largest value";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryPath, RowKernels,
                          ::testing::Values(CodePath::Baseline, CodePath::Avx2, CodePath::Avx512),
-                         [](const testing::TestParamInfo<CodePath>& info)
+                         [](const testing::TestParamInfo<CodePath>& p)
                          {
-                             return info.param == CodePath::Baseline ? std::string("Baseline")
-                                    : info.param == CodePath::Avx2   ? std::string("Avx2")
-                                                                     : std::string("Avx512");
+                             return p.param == CodePath::Baseline ? std::string("Baseline")
+                                    : p.param == CodePath::Avx2   ? std::string("Avx2")
+                                                                  : std::string("Avx512");
                          });
 } // namespace
