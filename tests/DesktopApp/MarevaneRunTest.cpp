@@ -1,0 +1,229 @@
+// Run control of the main window: play, pause, continue and cancel through the
+// simulation bar, on a stand-in engine and on the real CPU engine.
+#include "MarevaneTestSupport.h"
+#include "RuvoRenderWindow.h"
+#include "RuvoScriptedDialogs.h"
+#include "RuvoSimulatorCPUExports.h"
+#include "RuvoSimulatorTI.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QMessageBox>
+
+#include <atomic>
+#include <memory>
+
+using namespace MarevaneTest;
+
+namespace
+{
+// An engine whose steps only count, at a pace a test can pause.
+class CountingEngine final : public RuvoSimulatorTI
+{
+public:
+    ~CountingEngine() override { StopRunThread(); }
+
+    int Initialize(RuvoProgressBarI*) override
+    {
+        ++initializations;
+        return initCode.load();
+    }
+    void Step(unsigned, unsigned*) override
+    {
+        ++steps;
+        std::this_thread::sleep_for(std::chrono::microseconds(stepMicroseconds.load()));
+    }
+    void Finish() override { ++finishes; }
+    void SetRealTimeDisplay(RuvoRealTimeDisplayI* d) override { display = d; }
+    void Start(RuvoProgressFactory factory, const RuvoSimulationOptions& o) override
+    {
+        ++starts;
+        RuvoSimulatorTI::Start(std::move(factory), o);
+    }
+    void Stop() override
+    {
+        ++stops;
+        RuvoSimulatorTI::Stop();
+    }
+
+    std::atomic<int> initCode{0};
+    std::atomic<int> stepMicroseconds{0};
+    std::atomic<int> initializations{0};
+    std::atomic<int> steps{0};
+    std::atomic<int> finishes{0};
+    int starts = 0;
+    int stops = 0;
+    RuvoRealTimeDisplayI* display = nullptr;
+};
+
+// Records the texts of the dialogs that the bar runs (its completion box).
+struct ExecRecorder
+{
+    QStringList texts;
+    void Arm(RuvoScriptedDialogs& dialogs, int count = 4)
+    {
+        for (int i = 0; i < count; ++i)
+            dialogs.execs.push_back(
+                [this](QDialog& d)
+                {
+                    if (auto* box = qobject_cast<QMessageBox*>(&d))
+                        texts << box->text();
+                    return int(QDialog::Accepted);
+                });
+    }
+};
+
+constexpr int kRunTimeoutMs = 60000;
+} // namespace
+
+class MarevaneRunTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        folderOwner = std::make_unique<QTemporaryDir>();
+        demo = CopyDemo(*folderOwner);
+        dialogs = std::make_unique<RuvoScriptedDialogs>();
+        scope = std::make_unique<RuvoScopedDialogProvider>(*dialogs);
+        engine = std::make_unique<CountingEngine>();
+        window = std::make_unique<Marevane>();
+        window->SetSimulator(engine.get(), static_cast<int>(RuvoSimulatorType::CPU_Simulator));
+        window->OpenProjectFile(demo);
+        window->show();
+        recorder = ExecRecorder();
+        recorder.Arm(*dialogs);
+    }
+    void cleanup()
+    {
+        engine.reset(); // engines go before the window, as at teardown
+        window.reset();
+        scope.reset();
+        dialogs.reset();
+    }
+
+    void ARunCompletesAndTheWindowUnlocks()
+    {
+        Play();
+        QVERIFY(!Editable());
+        QVERIFY(!OpenAction()->isEnabled());
+        QCOMPARE(engine->display, window->findChild<RuvoRenderWindow*>("renderWindow")->GetDisplayPipe());
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.texts.contains("Simulation Complete."), kRunTimeoutMs);
+        QVERIFY(Editable());
+        QVERIFY(OpenAction()->isEnabled());
+        QCOMPARE(engine->finishes.load(), 1);
+        QVERIFY(engine->stops >= 1);
+
+        // A second run on the same engine, without leaving the program.
+        Play();
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.texts.count("Simulation Complete."), 2, kRunTimeoutMs);
+        QCOMPARE(engine->starts, 2);
+    }
+
+    void PauseHoldsTheRunAndCancelEndsIt()
+    {
+        engine->stepMicroseconds = 2000;
+        Play();
+        QTRY_VERIFY_WITH_TIMEOUT(engine->steps.load() > 5, kRunTimeoutMs);
+        Play(); // pause
+        QTest::qWait(50);
+        const int held = engine->steps.load();
+        QTest::qWait(100);
+        QCOMPARE(engine->steps.load(), held);
+
+        Play(); // continue
+        QTRY_VERIFY_WITH_TIMEOUT(engine->steps.load() > held, kRunTimeoutMs);
+
+        dialogs->messageAnswers = {QMessageBox::Yes};
+        QTest::mousePress(Child<QPushButton>(*window, "stopButton"), Qt::LeftButton);
+        QCOMPARE(dialogs->messages.back().title, QString("Cancel Simulation"));
+        QVERIFY(!engine->IsRunning()); // the stop joined the run thread
+        QCOMPARE(engine->finishes.load(), 1);
+        QVERIFY(Editable());
+        QVERIFY(OpenAction()->isEnabled());
+        QTest::qWait(50);
+        QVERIFY(!recorder.texts.contains("Simulation Complete."));
+    }
+
+    void AFailedInitialisationReportsAndTheNextStartWorks()
+    {
+        engine->initCode = 2;
+        Play();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs->messages.empty(), kRunTimeoutMs);
+        QCOMPARE(dialogs->messages.back().title, QString("Init Error"));
+        QTRY_VERIFY(Editable());
+        QVERIFY(OpenAction()->isEnabled());
+        QCOMPARE(engine->steps.load(), 0);
+
+        engine->initCode = 0;
+        Play();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.texts.contains("Simulation Complete."), kRunTimeoutMs);
+    }
+
+    void AnEngineKindWithoutAnEngineIsRefusedAndNothingJams()
+    {
+        window->EditSimulatorType(RuvoSimulatorType::GPU_Simulator);
+        Play();
+        QCOMPARE(dialogs->messages.size(), std::size_t(1));
+        QCOMPARE(dialogs->messages.front().title, QString("Init Error"));
+        QVERIFY2(dialogs->messages.front().text.contains("GPU"), qPrintable(dialogs->messages.front().text));
+        QCOMPARE(engine->starts, 0);
+        QTRY_VERIFY(Child<QPushButton>(*window, "playButton")->isEnabled());
+        QVERIFY(Child<QPushButton>(*window, "stopButton")->isEnabled());
+        QVERIFY(Editable());
+        QVERIFY(OpenAction()->isEnabled());
+
+        // Back on an engine that exists, play starts a run.
+        window->EditSimulatorType(RuvoSimulatorType::CPU_Simulator);
+        Play();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.texts.contains("Simulation Complete."), kRunTimeoutMs);
+        QCOMPARE(engine->starts, 1);
+    }
+
+    void TheCPUEngineRunsTheDemoToItsEnd()
+    {
+        std::unique_ptr<RuvoSimulatorI> cpu(CreateCPUSimulator(window->GetDomains(), window->GetFaults()));
+        window->SetSimulator(cpu.get(), static_cast<int>(RuvoSimulatorType::CPU_Simulator));
+        TypeInto(*window, "end", "2");
+        Play();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.texts.contains("Simulation Complete."), kRunTimeoutMs);
+        QVERIFY(Editable());
+        for (const char* file : {"outer/t000060_bin.grd", "outer/t000120_bin.grd", "coast/t000120_bin.grd"})
+            QVERIFY2(QFile::exists(folderOwner->filePath(file)), file);
+        window->SetSimulator(engine.get(), static_cast<int>(RuvoSimulatorType::CPU_Simulator));
+    }
+
+    void ClosingDuringARunStopsItFirst()
+    {
+        engine->stepMicroseconds = 2000;
+        Play();
+        QTRY_VERIFY_WITH_TIMEOUT(engine->steps.load() > 5, kRunTimeoutMs);
+        dialogs->messageAnswers = {QMessageBox::No};
+        window->close();
+        QVERIFY(window->isVisible());
+        QVERIFY(engine->IsRunning());
+
+        dialogs->messageAnswers = {QMessageBox::Yes};
+        window->close();
+        QVERIFY(!window->isVisible());
+        QVERIFY(!engine->IsRunning());
+        QCOMPARE(engine->finishes.load(), 1);
+    }
+
+private:
+    void Play() { QTest::mousePress(Child<QPushButton>(*window, "playButton"), Qt::LeftButton); }
+    bool Editable() { return Child<QWidget>(*window, "scrollAreaWidgetContents")->isEnabled(); }
+    QAction* OpenAction() { return Child<QAction>(*window, "actionOpen"); }
+
+    std::unique_ptr<QTemporaryDir> folderOwner;
+    std::string demo;
+    std::unique_ptr<RuvoScriptedDialogs> dialogs;
+    std::unique_ptr<RuvoScopedDialogProvider> scope;
+    std::unique_ptr<CountingEngine> engine;
+    std::unique_ptr<Marevane> window;
+    ExecRecorder recorder;
+};
+
+QTEST_MAIN(MarevaneRunTest)
+#include "MarevaneRunTest.moc"
