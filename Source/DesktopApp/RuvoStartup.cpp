@@ -4,7 +4,61 @@
 #include "RuvoEnums.h"
 #include "RuvoPaths.h"
 
+#include <QOpenGLContext>
+
 #include <cstring>
+
+QSurfaceFormat RuvoStartupFormat()
+{
+    QSurfaceFormat format;
+    format.setRedBufferSize(8);
+    format.setGreenBufferSize(8);
+    format.setBlueBufferSize(8);
+    format.setAlphaBufferSize(8);
+    format.setDepthBufferSize(32);
+    format.setStencilBufferSize(0);
+    format.setSamples(1);
+    format.setVersion(4, 4);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    format.setSwapInterval(1);
+    format.setStereo(false);
+    format.setOption(QSurfaceFormat::ResetNotification, true);
+    format.setOption(QSurfaceFormat::DebugContext, false);
+    return format;
+}
+
+namespace
+{
+bool IsAtLeast44(const QSurfaceFormat& f)
+{
+    return f.majorVersion() > 4 || (f.majorVersion() == 4 && f.minorVersion() >= 4);
+}
+} // namespace
+
+// A context of the default format tells what the driver gives; without 4.4
+// the program still runs on 3.0, with a view that only clears.
+RuvoGLSupport RuvoProbeOpenGL(QSurfaceFormat& format, std::FILE* console)
+{
+    {
+        QOpenGLContext probe;
+        if (probe.create() && IsAtLeast44(probe.format()))
+        {
+            return RuvoGLSupport::GL44;
+        }
+    }
+    std::fprintf(console, "OpenGL 4.4 is not Supported.\n");
+    format.setVersion(3, 0);
+    QOpenGLContext lowered;
+    lowered.setFormat(format);
+    if (!lowered.create())
+    {
+        std::fprintf(console, "OpenGL 3.0 is not Supported. Terminating App...\n");
+        return RuvoGLSupport::None;
+    }
+    return RuvoGLSupport::GL30;
+}
 
 bool RuvoGpuProbeAllowed(bool hostEmulation, const char* variableValue)
 {

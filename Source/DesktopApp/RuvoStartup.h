@@ -6,6 +6,8 @@
 #include "RuvoRendererI.h"
 #include "RuvoSimulatorI.h"
 
+#include <QSurfaceFormat>
+
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -28,6 +30,21 @@ struct RuvoFactories
     std::function<void(RuvoCudaI*)> deleteCudaEntry;
     std::function<RuvoRendererI*()> createRenderer;
 };
+
+// The program's default surface format: 8-bit colour and alpha, a 32-bit
+// depth buffer, double-buffered OpenGL 4.4 core.
+QSurfaceFormat RuvoStartupFormat();
+
+enum class RuvoGLSupport
+{
+    GL44,
+    GL30, // the view only clears
+    None, // the program cannot run
+};
+
+// Probes the OpenGL the driver gives for the format; without 4.4 the format
+// is lowered to 3.0. Says on the console what is missing.
+RuvoGLSupport RuvoProbeOpenGL(QSurfaceFormat& format, std::FILE* console = stdout);
 
 // The GPU engine of a default build runs its kernels on a host emulation of
 // the CUDA runtime, hundreds of times slower than the CPU engine: offered only

@@ -10,7 +10,6 @@
 #include "RuvoStartup.h"
 
 #include <QApplication>
-#include <QOpenGLContext>
 #include <QSurfaceFormat>
 
 #include <cstdio>
@@ -21,62 +20,6 @@
 
 namespace
 {
-QSurfaceFormat StartupFormat()
-{
-    QSurfaceFormat format;
-    format.setRedBufferSize(8);
-    format.setGreenBufferSize(8);
-    format.setBlueBufferSize(8);
-    format.setAlphaBufferSize(8);
-    format.setDepthBufferSize(32);
-    format.setStencilBufferSize(0);
-    format.setSamples(1);
-    format.setVersion(4, 4);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-    format.setSwapInterval(1);
-    format.setStereo(false);
-    format.setOption(QSurfaceFormat::ResetNotification, true);
-    format.setOption(QSurfaceFormat::DebugContext, false);
-    return format;
-}
-
-bool IsAtLeast44(const QSurfaceFormat& f)
-{
-    return f.majorVersion() > 4 || (f.majorVersion() == 4 && f.minorVersion() >= 4);
-}
-
-enum class GLSupport
-{
-    GL44,
-    GL30,
-    None,
-};
-
-// A context of the default format tells what the driver gives; without 4.4
-// the program still runs on 3.0, with a view that only clears.
-GLSupport ProbeOpenGL(QSurfaceFormat& format)
-{
-    {
-        QOpenGLContext probe;
-        if (probe.create() && IsAtLeast44(probe.format()))
-        {
-            return GLSupport::GL44;
-        }
-    }
-    std::printf("OpenGL 4.4 is not Supported.\n");
-    format.setVersion(3, 0);
-    QOpenGLContext lowered;
-    lowered.setFormat(format);
-    if (!lowered.create())
-    {
-        std::printf("OpenGL 3.0 is not Supported. Terminating App...\n");
-        return GLSupport::None;
-    }
-    return GLSupport::GL30;
-}
-
 RuvoFactories LinkedFactories()
 {
     RuvoFactories f;
@@ -100,14 +43,14 @@ int main(int argc, char* argv[])
 {
     QApplication::setAttribute(Qt::AA_UseDesktopOpenGL);
     QApplication app(argc, argv);
-    QSurfaceFormat format = StartupFormat();
+    QSurfaceFormat format = RuvoStartupFormat();
     QSurfaceFormat::setDefaultFormat(format);
-    const GLSupport gl = ProbeOpenGL(format);
-    if (gl == GLSupport::None)
+    const RuvoGLSupport gl = RuvoProbeOpenGL(format);
+    if (gl == RuvoGLSupport::None)
     {
         return 0;
     }
-    const bool openGL44 = gl == GLSupport::GL44;
+    const bool openGL44 = gl == RuvoGLSupport::GL44;
     std::fflush(stdout);
 
     Marevane window;
