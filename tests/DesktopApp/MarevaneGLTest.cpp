@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QProgressBar>
 #include <QMessageBox>
 #include <QRect>
 
@@ -89,6 +90,7 @@ struct Program
     RuvoRenderWindow& View() { return *Child<RuvoRenderWindow>(window, "renderWindow"); }
     QImage Frame() { return View().grabFramebuffer(); }
     void Play() { QTest::mousePress(Child<QPushButton>(window, "playButton"), Qt::LeftButton); }
+    int Step() { return Child<QProgressBar>(window, "simulationBar")->value(); }
     RuvoSimulatorI& Engine() { return *window.GetSimulator(RuvoSimulatorType::CPU_Simulator); }
 
     // Waits until the view shows something other than still: the run's
@@ -129,8 +131,10 @@ private slots:
         program.Play();
         QVERIFY2(program.WaitForWater(still), "no water surface was drawn");
         const QImage early = program.PausedFrame();
+        const int earlyStep = program.Step();
         program.Play(); // continue
-        QTest::qWait(150);
+        // Two snapshot intervals of the demo later.
+        QTRY_VERIFY_WITH_TIMEOUT(program.Step() >= earlyStep + 30, 60000);
         const QImage later = program.PausedFrame();
         Save(early, "early");
         Save(later, "later");
