@@ -70,6 +70,7 @@ void MiniSimulationBar::toggleStartIcon()
         {
             isIdle = false;
             SetButtonsEnabled(false);
+            ui->simulationBar->setToolTip(QString()); // the last run's loading messages
             emit SimulationStopStart(false);
             if (taskbarButton)
                 taskbarButton->Progress()->SetVisible(true);
@@ -127,7 +128,12 @@ void MiniSimulationBar::ShowInitResult(int code)
 {
     if (isIdle)
         return;
-    const QString message = QString::fromUtf8(RuvoUtility::GetErrorMessage(code));
+    QString message = QString::fromUtf8(RuvoUtility::GetErrorMessage(code));
+    // The engine's last loading message names the file it was reading when
+    // the run was refused; the code's message alone does not.
+    const QString lastStep = ui->simulationBar->toolTip();
+    if (code != OK && !lastStep.isEmpty())
+        message += QStringLiteral("\n\n") + tr("While: ") + lastStep;
     if (code == Gauges_Out_Of_Bounds)
     {
         RuvoDialogs::ShowMessage(this, QMessageBox::Warning, tr("Init Warning"), message);

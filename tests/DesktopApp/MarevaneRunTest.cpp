@@ -23,9 +23,10 @@ class CountingEngine final : public RuvoSimulatorTI
 public:
     ~CountingEngine() override { StopRunThread(); }
 
-    int Initialize(RuvoProgressBarI*) override
+    int Initialize(RuvoProgressBarI* progress) override
     {
         ++initializations;
+        progress->SetInitProcessString("Loading /data/bay/bathymetry.grd HDD->CPU");
         return initCode.load();
     }
     void Step(unsigned, unsigned*) override
@@ -152,6 +153,9 @@ private slots:
         Play();
         QTRY_VERIFY_WITH_TIMEOUT(!dialogs->messages.empty(), kRunTimeoutMs);
         QCOMPARE(dialogs->messages.back().title, QString("Init Error"));
+        // The box names the file the engine was reading.
+        QVERIFY2(dialogs->messages.back().text.contains("/data/bay/bathymetry.grd"),
+                 qPrintable(dialogs->messages.back().text));
         QTRY_VERIFY(Editable());
         QVERIFY(OpenAction()->isEnabled());
         QCOMPARE(engine->steps.load(), 0);
