@@ -2,6 +2,7 @@
 // the real engines and renderer, a run moves the water in the view where the
 // wave is, and closing during a run ends the run before the window goes.
 #include "MarevaneTestSupport.h"
+#include "RuvoKeepGLDriver.h"
 #include "RuvoRenderWindow.h"
 #include "RuvoRendererExports.h"
 #include "RuvoScriptedDialogs.h"
@@ -173,6 +174,7 @@ private slots:
 
 int main(int argc, char* argv[])
 {
+    RuvoKeepGLDriverResident();
     QApplication::setAttribute(Qt::AA_UseDesktopOpenGL);
     QSurfaceFormat::setDefaultFormat(RuvoStartupFormat());
     QApplication app(argc, argv);
