@@ -12,8 +12,8 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QProgressBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QRect>
 
 #include <cstdlib>
@@ -109,6 +109,9 @@ struct Program
     // Pauses, then lets the view catch up with the last snapshot.
     QImage PausedFrame()
     {
+        // The bar's buttons come back with the initialisation result.
+        for (int i = 0; i < 500 && !Child<QPushButton>(window, "playButton")->isEnabled(); ++i)
+            QTest::qWait(20);
         Play();
         QTest::qWait(400);
         return Frame();

@@ -127,6 +127,7 @@ private slots:
         engine->stepMicroseconds = 2000;
         Play();
         QTRY_VERIFY_WITH_TIMEOUT(engine->steps.load() > 5, kRunTimeoutMs);
+        WaitForTheBarToRun();
         Play(); // pause
         QTest::qWait(50);
         const int held = engine->steps.load();
@@ -203,6 +204,7 @@ private slots:
         engine->stepMicroseconds = 2000;
         Play();
         QTRY_VERIFY_WITH_TIMEOUT(engine->steps.load() > 5, kRunTimeoutMs);
+        WaitForTheBarToRun();
         dialogs->messageAnswers = {QMessageBox::No};
         window->close();
         QVERIFY(window->isVisible());
@@ -217,6 +219,12 @@ private slots:
 
 private:
     void Play() { QTest::mousePress(Child<QPushButton>(*window, "playButton"), Qt::LeftButton); }
+    // The bar gives its buttons back once the initialisation result has
+    // reached it; a press before that is not a user's press.
+    void WaitForTheBarToRun()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(Child<QPushButton>(*window, "playButton")->isEnabled(), kRunTimeoutMs);
+    }
     bool Editable() { return Child<QWidget>(*window, "scrollAreaWidgetContents")->isEnabled(); }
     QAction* OpenAction() { return Child<QAction>(*window, "actionOpen"); }
 
