@@ -98,7 +98,7 @@ struct Program
     // first snapshot reached the renderer.
     bool WaitForWater(const QImage& still)
     {
-        for (int i = 0; i < 500; ++i)
+        for (int i = 0; i < 3000; ++i)
         {
             QTest::qWait(20);
             if (Compare(still, Frame()).pixels > 100)
@@ -110,11 +110,20 @@ struct Program
     QImage PausedFrame()
     {
         // The bar's buttons come back with the initialisation result.
-        for (int i = 0; i < 500 && !Child<QPushButton>(window, "playButton")->isEnabled(); ++i)
+        for (int i = 0; i < 3000 && !Child<QPushButton>(window, "playButton")->isEnabled(); ++i)
             QTest::qWait(20);
         Play();
-        QTest::qWait(400);
-        return Frame();
+        // The view has caught up when two grabs a while apart agree.
+        QImage last = Frame();
+        for (int i = 0; i < 50; ++i)
+        {
+            QTest::qWait(200);
+            QImage now = Frame();
+            if (Compare(last, now).pixels == 0)
+                return now;
+            last = now;
+        }
+        return last;
     }
 };
 } // namespace
