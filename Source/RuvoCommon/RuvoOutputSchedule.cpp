@@ -1,9 +1,26 @@
 #include "RuvoOutputSchedule.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace
 {
+// The decimal a float setting was typed as: its shortest text that reads back
+// to the same float. Above a few seconds a float's own rounding is more than a
+// microsecond (22.7f is 22.70000076 s), so its exact value would miss every
+// multiple of the step.
+double TypedDecimal(float value)
+{
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    double decimal = static_cast<double>(value);
+    if (written.ec == std::errc())
+    {
+        std::from_chars(text, written.ptr, decimal);
+    }
+    return decimal;
+}
+
 std::int64_t ToMicros(double seconds)
 {
     const double micros = std::round(seconds * 1e6);
@@ -22,13 +39,13 @@ std::int64_t IntervalMicros(bool on, float interval)
     {
         return 0;
     }
-    const std::int64_t micros = ToMicros(static_cast<double>(interval));
+    const std::int64_t micros = ToMicros(TypedDecimal(interval));
     return micros < 0 ? -micros : micros;
 }
 } // namespace
 
 RuvoOutputSchedule::RuvoOutputSchedule(const RuvoSimulationOptions& options)
-    : dtMicros(ToMicros(options.dt)), startMicros(ToMicros(static_cast<double>(options.start) * 60.0))
+    : dtMicros(ToMicros(TypedDecimal(options.dt))), startMicros(ToMicros(TypedDecimal(options.start) * 60.0))
 {
     intervalMicros[Level] = IntervalMicros(options.fileInterval != 0.0f, options.fileInterval);
     intervalMicros[Flux] = IntervalMicros(options.outputFlux, options.fluxInterval);

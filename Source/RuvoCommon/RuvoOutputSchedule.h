@@ -9,8 +9,8 @@
 // it). The time of state k is k * dt + start * 60 seconds; a family is due at
 // a state that lies on a multiple of its interval. The settings are 32-bit floats (a typed 0.3 is
 // stored as 0.300000012), so deciding this in float drops files; instead the
-// step, start and intervals are taken at whole microseconds, which holds every
-// value a user types exactly, and the test is done in integers. Each multiple
+// step, start and intervals are read as the decimals they were typed as and
+// taken at whole microseconds, and the test is done in integers. Each multiple
 // of the interval that a step starts on is then written exactly once.
 class RuvoOutputSchedule
 {

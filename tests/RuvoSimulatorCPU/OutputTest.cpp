@@ -56,6 +56,12 @@ TEST(OutputSchedule, WritesEveryIntervalThatAStepStartsOnExactlyOnce)
         EXPECT_EQ(third.Seconds(minutes[i]), static_cast<std::int64_t>(60 * i));
     }
 
+    // Above a few seconds a float is microseconds off its decimal: 22.7f is
+    // 22.70000076 s, which no multiple of 2.27 s reaches in whole microseconds.
+    const RuvoOutputSchedule coarse(LevelEvery(2.27f, 22.7f));
+    EXPECT_EQ(DueSteps(coarse, Family::Level, 30), (std::vector<unsigned>{0, 10, 20, 30}));
+    EXPECT_EQ(coarse.Seconds(30), 68);
+
     // A run that starts at 1.5 minutes is due at its first step, named 90 s.
     const RuvoOutputSchedule late(LevelEvery(0.5f, 30.0f, 1.5f));
     EXPECT_EQ(DueSteps(late, Family::Level, 120), (std::vector<unsigned>{0, 60, 120}));
