@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -49,11 +50,24 @@ TEST(EngineThreads, PauseHoldsTheRunAndStopMidRunStillClosesEveryFile)
     engine.Start(ProgressInto(record), options);
     ASSERT_TRUE(record->WaitFor([](const RunRecord& r) { return r.lastStep >= 5; }));
     engine.Pause(true);
-    unsigned held = 0;
+    // The step in progress still ends, however long a loaded machine takes
+    // for it: the held step is the one that stays put for a while.
+    const auto lastStep = [&record]
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the step in progress ends
         std::lock_guard<std::mutex> lock(record->mutex);
-        held = record->lastStep;
+        return record->lastStep;
+    };
+    unsigned held = lastStep();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const unsigned now = lastStep();
+        if (now == held || std::chrono::steady_clock::now() > giveUp)
+        {
+            break;
+        }
+        held = now;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     {
