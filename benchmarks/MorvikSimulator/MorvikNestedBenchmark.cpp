@@ -2,10 +2,12 @@
 // nested project (ratio 3, 301 x 301 nodes per level): the outer domain's
 // step, 3 sub-steps of the middle one, 9 of the inner one and the exchanges
 // between them, at 1 and 8 threads, with no output due. Prints cell updates
-// (cells x sub-steps) per second and the ratio to one domain's step alone,
-// measured in the same run. Figures only: nothing here fails on speed.
+// (cells x sub-steps) per second, the ratio to one domain's step alone and
+// the memory bandwidth of a triad, both measured in the same run. Figures
+// only: nothing here fails on speed.
 #include <benchmark/benchmark.h>
 
+#include "RuvoBandwidth.h"
 #include "RuvoHeader.h"
 #include "RuvoMorvikNumerics.h"
 #include "RuvoMorvikRun.h"
@@ -156,6 +158,7 @@ void BM_NestedStep(benchmark::State& state)
     const double cells = CellsPerCall() * static_cast<double>(state.iterations());
     state.counters["cells/s"] = benchmark::Counter(cells, benchmark::Counter::kIsRate);
     state.counters["single-domain cells/s"] = single;
+    state.counters["triad GB/s"] = RuvoBench::MeasureTriadBandwidth(project.options.threads) / 1e9;
     run.records.clear();
 }
 } // namespace
