@@ -414,11 +414,20 @@ int ReadSediment(RuvoMorvikDomain& record, const std::string& path)
     return scope.Finish(ReadSedimentUnreported(record, path));
 }
 
-int ReadSource(const RuvoFaultInput& input, int nx, int ny, RuvoMorvikSource& source)
+int ReadSource(const RuvoFaultInput& input, int nx, int ny, RuvoMorvikSource& source,
+               const std::function<void(const std::string&)>& loading)
 {
+    const auto announce = [&loading](const std::string& path)
+    {
+        if (loading)
+        {
+            loading(path);
+        }
+    };
     source = RuvoMorvikSource{};
     source.time = input.time;
     std::string tag;
+    announce(input.eta);
     {
         std::ifstream probe(RuvoUtility::OsPath(input.eta));
         if (!probe)
@@ -434,11 +443,13 @@ int ReadSource(const RuvoFaultInput& input, int nx, int ny, RuvoMorvikSource& so
     if (code == OK && !input.fluxX.empty())
     {
         source.hasFluxX = true;
+        announce(input.fluxX);
         code = ReadSurferText(input.fluxX, false, source.fluxX);
     }
     if (code == OK && !input.fluxY.empty())
     {
         source.hasFluxY = true;
+        announce(input.fluxY);
         code = ReadSurferText(input.fluxY, false, source.fluxY);
     }
     if (code != OK)

@@ -3,6 +3,7 @@
 #include "RuvoFaultInput.h"
 #include "RuvoMorvikDomain.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,9 @@ void CopyDepth(const RuvoMorvikGridFile& grid, RuvoMorvikDomain& record);
 [[nodiscard]] int ReadSediment(RuvoMorvikDomain& record, const std::string& path);
 
 // Reads the grids of one source and checks them against the outer domain
-// (code 19 for another size).
-[[nodiscard]] int ReadSource(const RuvoFaultInput& input, int nx, int ny, RuvoMorvikSource& source);
+// (code 19 for another size). `loading` hears each file's path before it is read.
+[[nodiscard]] int ReadSource(const RuvoFaultInput& input, int nx, int ny, RuvoMorvikSource& source,
+                             const std::function<void(const std::string&)>& loading = {});
 
 // Adds a fired source to the outer record.
 void LoadSource(const RuvoMorvikSource& source, RuvoMorvikDomain& outer);

@@ -114,6 +114,10 @@ int RuvoMorvikRun::Initialize(const RuvoSimulationOptions& options, const std::v
     // The series is read here line by line, one a step, but checked whole by
     // the rule every engine applies.
     RuvoTimeSeries checked;
+    if (options.periodicInputOn)
+    {
+        ReportLoading(options.timeEtaFileName);
+    }
     code = RuvoUtility::OpenRunSeries(options, checked);
     if (code != OK)
     {
@@ -189,6 +193,7 @@ int RuvoMorvikRun::ReadRecords(const RuvoSimulationOptions& options)
         record.snapshotCount[0] = record.snapshotCount[1] = record.snapshotCount[2] = 0;
         record.stepReport = 0.0f;
         RuvoMorvikGridFile bathymetry;
+        ReportLoading(record.bathyPath);
         int code = RuvoMorvik::ReadBathymetry(record, bathymetry);
         if (code == OK)
         {
@@ -202,6 +207,7 @@ int RuvoMorvikRun::ReadRecords(const RuvoSimulationOptions& options)
         record.FillDerivedGrids(options.frictionConstant);
         if (options.sedimentAnalysisOn)
         {
+            ReportLoading(options.sedimentFile);
             code = RuvoMorvik::ReadSediment(record, options.sedimentFile);
             if (code != OK)
             {
@@ -219,7 +225,8 @@ int RuvoMorvikRun::ReadSources(const std::vector<RuvoFaultInput>& faults)
     for (const RuvoFaultInput& fault : faults)
     {
         RuvoMorvikSource source;
-        const int code = RuvoMorvik::ReadSource(fault, outer.nx, outer.ny, source);
+        const int code = RuvoMorvik::ReadSource(fault, outer.nx, outer.ny, source,
+                                                [this](const std::string& path) { ReportLoading(path); });
         if (code != OK)
         {
             return code;
@@ -234,6 +241,10 @@ bool RuvoMorvikRun::PlaceGauges(RuvoMorvikDomain& record)
     record.gaugeCount = 0;
     record.gaugeI.clear();
     record.gaugeJ.clear();
+    if (!record.gaugePath.empty())
+    {
+        ReportLoading(record.gaugePath);
+    }
     std::ifstream list(RuvoUtility::OsPath(record.gaugePath));
     if (record.gaugePath.empty() || !list)
     {
@@ -571,6 +582,14 @@ void RuvoMorvikRun::Finish()
     }
     ReleaseRecords();
     sources.clear();
+}
+
+void RuvoMorvikRun::ReportLoading(const std::string& path) const
+{
+    if (progress != nullptr)
+    {
+        progress->SetInitProcessString("Loading " + path + " HDD->CPU");
+    }
 }
 
 void RuvoMorvikRun::ReleaseRecords()

@@ -72,6 +72,9 @@ public:
     double stableStep = 0.0;
     // Receives every water-level grid written as a grid file; not owned.
     RuvoRealTimeDisplayI* display = nullptr;
+    // Told of each input file as Initialize starts reading it, so that a
+    // refused run can name the file; not owned, may be null.
+    RuvoProgressBarI* progress = nullptr;
     // The run loop's last step number: no stride goes beyond it.
     std::uint64_t lastStep = std::numeric_limits<std::uint64_t>::max();
 
@@ -104,4 +107,5 @@ private:
     void WriteInputSummary(const RuvoMorvikDomain& record, const RuvoSimulationOptions& options,
                            bool fixedNotation) const;
     void ReleaseRecords();
+    void ReportLoading(const std::string& path) const;
 };

@@ -12,14 +12,18 @@ RuvoSimulatorMorvik::~RuvoSimulatorMorvik()
     StopRunThread();
 }
 
-int RuvoSimulatorMorvik::Initialize(RuvoProgressBarI* /*progress*/)
+int RuvoSimulatorMorvik::Initialize(RuvoProgressBarI* progress)
 {
     run.display = display;
+    // The run loop deletes the progress sink when the run ends.
+    run.progress = progress;
     // The run loop calls Step up to stepCount + 1; no stride goes beyond it.
     run.lastStep = static_cast<std::uint64_t>(stepCount) + 1;
-    return run.Initialize(options, domains, sources,
-                          [this](const std::vector<RuvoStepLimit>& limits)
-                          { return CheckStepLimits(limits); });
+    const int code =
+        run.Initialize(options, domains, sources,
+                       [this](const std::vector<RuvoStepLimit>& limits) { return CheckStepLimits(limits); });
+    run.progress = nullptr;
+    return code;
 }
 
 void RuvoSimulatorMorvik::Step(unsigned step, unsigned* stride)

@@ -1,9 +1,11 @@
 // Run control of the main window: play, pause, continue and cancel through the
 // simulation bar, on a stand-in engine and on the real CPU engine.
 #include "MarevaneTestSupport.h"
+#include "RuvoError.h"
 #include "RuvoRenderWindow.h"
 #include "RuvoScriptedDialogs.h"
 #include "RuvoSimulatorCPUExports.h"
+#include "RuvoSimulatorMorvikExports.h"
 #include "RuvoSimulatorTI.h"
 
 #include <QAction>
@@ -199,6 +201,49 @@ private slots:
         window->SetSimulator(engine.get(), static_cast<int>(RuvoSimulatorType::CPU_Simulator));
     }
 
+    // A refused initialisation of the second CPU engine names the file it
+    // was reading, not only the code's message.
+    void TheSecondEngineNamesTheFileItRefused_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("code");
+        QTest::newRow("missing bathymetry") << "remove outer/bathymetry.grd"
+                                            << "outer/bathymetry.grd" << 1;
+        QTest::newRow("bathymetry not a grid") << "garble coast/bathymetry.grd"
+                                               << "coast/bathymetry.grd" << 1;
+        QTest::newRow("missing source") << "remove uplift.grd"
+                                        << "uplift.grd" << 2;
+        QTest::newRow("source cut short") << "truncate uplift.grd"
+                                          << "uplift.grd" << 24;
+        QTest::newRow("missing flux") << "flux fluxX.grd"
+                                      << "fluxX.grd" << 2;
+        QTest::newRow("missing time series") << "series series.txt"
+                                             << "series.txt" << 2;
+        QTest::newRow("missing sediment") << "sediment sediment.grd"
+                                          << "sediment.grd" << 2;
+    }
+    void TheSecondEngineNamesTheFileItRefused()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, file);
+        QFETCH(int, code);
+        std::unique_ptr<RuvoSimulatorI> legacy(
+            CreateMorvikSimulator(window->GetDomains(), window->GetFaults()));
+        window->SetSimulator(legacy.get(), static_cast<int>(RuvoSimulatorType::Legacy_Simulator));
+        window->EditSimulatorType(RuvoSimulatorType::Legacy_Simulator);
+        Damage(damage);
+        Play();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs->messages.empty(), kRunTimeoutMs);
+        const RuvoScriptedDialogs::Message& box = dialogs->messages.back();
+        QCOMPARE(box.title, QString("Init Error"));
+        QVERIFY2(box.text.startsWith(QString::fromUtf8(RuvoUtility::GetErrorMessage(code))),
+                 qPrintable(box.text));
+        QVERIFY2(box.text.contains(folderOwner->filePath(file)), qPrintable(box.text));
+        QTRY_VERIFY(Editable());
+        QVERIFY(OpenAction()->isEnabled());
+    }
+
     void ClosingDuringARunStopsItFirst()
     {
         engine->stepMicroseconds = 2000;
@@ -218,6 +263,39 @@ private slots:
     }
 
 private:
+    // "verb file": spoils one input of the project copy, or points a setting
+    // at a file that is not there.
+    void Damage(const QString& what)
+    {
+        const QString verb = what.section(' ', 0, 0);
+        const QString path = folderOwner->filePath(what.section(' ', 1));
+        if (verb == "remove")
+            QVERIFY(QFile::remove(path));
+        else if (verb == "garble")
+            WriteText(path, "not a grid at all\n");
+        else if (verb == "truncate")
+            WriteText(path, "DSAA\n121 121\n138 148\n34 44\n-9000 3000\n1 2 3\n");
+        else if (verb == "flux")
+            window->EditFaultFluxX(0, path);
+        else if (verb == "series")
+        {
+            window->EditUsePeriodicInput(true);
+            window->EditPeriodicInputFile(path.toStdString());
+        }
+        else if (verb == "sediment")
+        {
+            window->EditUseSediment(true);
+            window->EditSedimentFile(path.toStdString());
+        }
+        else
+            QFAIL(qPrintable(what));
+    }
+    static void WriteText(const QString& path, const QByteArray& text)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
     void Play() { QTest::mousePress(Child<QPushButton>(*window, "playButton"), Qt::LeftButton); }
     // The bar gives its buttons back once the initialisation result has
     // reached it; a press before that is not a user's press.
