@@ -3,16 +3,15 @@
 
 #include "RuvoError.h"
 #include "RuvoHeader.h"
+#include "RuvoProgressRecorder.h"
 #include "RuvoSimulatorMorvik.h"
 #include "RuvoSimulatorMorvikExports.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <netcdf.h>
 #include <string>
 #include <vector>
@@ -21,69 +20,7 @@ namespace
 {
 using namespace std::chrono_literals;
 
-// What the run loop told the progress sink, shared with the test thread.
-struct ProgressLog
-{
-    std::mutex mutex;
-    std::condition_variable changed;
-    int initResult = -1;
-    unsigned maxStep = 0;
-    unsigned lastStep = 0;
-    bool finalized = false;
-    bool deleted = false;
-
-    void Reset()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        initResult = -1;
-        maxStep = lastStep = 0;
-        finalized = deleted = false;
-    }
-
-    template <typename Pred> bool WaitFor(Pred pred)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, 20s, pred);
-    }
-};
-
-class LoggingProgress : public RuvoProgressBarI
-{
-public:
-    explicit LoggingProgress(ProgressLog& l) : log(l) {}
-    ~LoggingProgress() override
-    {
-        Set([this] { log.deleted = true; });
-    }
-    void SetCurrent(unsigned step) override
-    {
-        Set([&] { log.lastStep = step; });
-    }
-    void SetMaxStep(unsigned count) override
-    {
-        Set([&] { log.maxStep = count; });
-    }
-    void Finalize() override
-    {
-        Set([this] { log.finalized = true; });
-    }
-    void SetInitResult(unsigned code) override
-    {
-        Set([&] { log.initResult = static_cast<int>(code); });
-    }
-    void SetInitProcessString(const std::string&) override {}
-
-private:
-    template <typename F> void Set(F f)
-    {
-        {
-            std::lock_guard<std::mutex> lock(log.mutex);
-            f();
-        }
-        log.changed.notify_all();
-    }
-    ProgressLog& log;
-};
+using ProgressLog = RuvoProgressLog;
 
 class MorvikEngine : public MorvikTempDir
 {
@@ -108,15 +45,13 @@ protected:
         options.end = 0.05f; // 3 steps
     }
 
-    RuvoProgressFactory Factory()
-    {
-        return [this] { return new LoggingProgress(log); };
-    }
+    RuvoProgressFactory Factory() { return RuvoRecordProgress(progress); }
 
     std::vector<RuvoDomain> domains;
     std::vector<RuvoFaultInput> faults;
     RuvoSimulationOptions options;
-    ProgressLog log;
+    std::shared_ptr<ProgressLog> progress = std::make_shared<ProgressLog>();
+    ProgressLog& log = *progress;
 };
 } // namespace
 

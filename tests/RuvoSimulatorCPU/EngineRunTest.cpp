@@ -6,11 +6,10 @@
 
 #include "EngineTestSupport.h"
 #include "RuvoError.h"
+#include "RuvoProgressRecorder.h"
 #include "RuvoRenderOptions.h"
 #include "RuvoSimulatorCPUExports.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -18,67 +17,7 @@
 
 namespace
 {
-constexpr std::chrono::seconds kTimeout{60};
-
-// What the run loop told its progress object, shared with the test.
-struct ProgressLog
-{
-    std::mutex mutex;
-    std::condition_variable changed;
-    int initResult = -1;
-    unsigned maxStep = 0;
-    unsigned lastStep = 0;
-    bool finalized = false;
-    bool deleted = false;
-
-    bool WaitUntilDeleted()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, kTimeout, [this] { return deleted; });
-    }
-
-    bool WaitForStep(unsigned step)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, kTimeout, [&] { return lastStep >= step || deleted; });
-    }
-};
-
-class LoggingProgress : public RuvoProgressBarI
-{
-public:
-    explicit LoggingProgress(std::shared_ptr<ProgressLog> log_) : log(std::move(log_)) {}
-    ~LoggingProgress() override
-    {
-        Update([](ProgressLog& l) { l.deleted = true; });
-    }
-    void SetCurrent(unsigned step) override
-    {
-        Update([&](ProgressLog& l) { l.lastStep = step; });
-    }
-    void SetMaxStep(unsigned count) override
-    {
-        Update([&](ProgressLog& l) { l.maxStep = count; });
-    }
-    void Finalize() override
-    {
-        Update([](ProgressLog& l) { l.finalized = true; });
-    }
-    void SetInitResult(unsigned code) override
-    {
-        Update([&](ProgressLog& l) { l.initResult = int(code); });
-    }
-    void SetInitProcessString(const std::string&) override {}
-
-private:
-    template <class F> void Update(F change)
-    {
-        std::lock_guard<std::mutex> lock(log->mutex);
-        change(*log);
-        log->changed.notify_all();
-    }
-    std::shared_ptr<ProgressLog> log;
-};
+using ProgressLog = RuvoProgressLog;
 
 class CountingDisplay : public RuvoRealTimeDisplayI
 {
@@ -112,7 +51,7 @@ struct EngineDeleter
 std::shared_ptr<ProgressLog> StartRun(RuvoSimulatorI& engine, const RuvoSimulationOptions& options)
 {
     auto log = std::make_shared<ProgressLog>();
-    engine.Start([log] { return new LoggingProgress(log); }, options);
+    engine.Start(RuvoRecordProgress(log), options);
     return log;
 }
 

@@ -6,6 +6,7 @@
 #include "RuvoError.h"
 #include "RuvoGridFiles.h"
 #include "RuvoHeader.h"
+#include "RuvoProgressRecorder.h"
 #include "RuvoSimulatorCPU.h"
 #include "RuvoSimulatorGPU.h"
 #include "RuvoSimulatorMorvik.h"
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -99,52 +99,28 @@ public:
             return {};
         }
         engine->SetRealTimeDisplay(&display);
-        engine->Start([this] { return new Progress(*this); }, options);
+        auto progress = std::make_shared<RuvoProgressLog>();
+        engine->Start(RuvoRecordProgress(progress), options);
         engine->Pause(false);
+        if (!progress->WaitUntilDeleted(timeout))
         {
-            std::unique_lock<std::mutex> lock(mutex);
-            if (!ended.wait_for(lock, timeout, [this] { return result.ended; }))
-            {
-                ADD_FAILURE() << "the run did not end within " << timeout.count() << " s";
-            }
+            ADD_FAILURE() << "the run did not end within " << timeout.count() << " s";
         }
         engine->Stop();
         std::lock_guard<std::mutex> lock(mutex);
+        Report(*progress);
         return result;
     }
 
 private:
-    class Progress : public RuvoProgressBarI
+    void Report(RuvoProgressLog& progress)
     {
-    public:
-        explicit Progress(EngineRun& run_) : run(run_) {}
-        ~Progress() override
-        {
-            std::lock_guard<std::mutex> lock(run.mutex);
-            run.result.ended = true;
-            run.ended.notify_all();
-        }
-        void SetCurrent(unsigned step) override
-        {
-            std::lock_guard<std::mutex> lock(run.mutex);
-            run.result.lastStep = step;
-        }
-        void SetMaxStep(unsigned) override {}
-        void Finalize() override
-        {
-            std::lock_guard<std::mutex> lock(run.mutex);
-            run.result.finalized = true;
-        }
-        void SetInitResult(unsigned code) override
-        {
-            std::lock_guard<std::mutex> lock(run.mutex);
-            run.result.initResult = static_cast<int>(code);
-        }
-        void SetInitProcessString(const std::string&) override {}
-
-    private:
-        EngineRun& run;
-    };
+        std::lock_guard<std::mutex> lock(progress.mutex);
+        result.ended = progress.deleted;
+        result.initResult = progress.initResult;
+        result.finalized = progress.finalized;
+        result.lastStep = progress.lastStep;
+    }
 
     class LevelSink : public RuvoRealTimeDisplayI
     {
@@ -167,7 +143,6 @@ private:
     std::unique_ptr<RuvoSimulatorI> engine;
     LevelSink display;
     std::mutex mutex;
-    std::condition_variable ended;
     RunResult result;
 };
 

@@ -109,59 +109,6 @@ RuvoSimulationOptions BaseOptions(float dt, unsigned steps)
     return o;
 }
 
-bool RunRecord::WaitFor(const std::function<bool(const RunRecord&)>& pred, std::chrono::seconds timeout)
-{
-    std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, timeout, [&] { return pred(*this); });
-}
-
-namespace
-{
-class RecordingProgress : public RuvoProgressBarI
-{
-public:
-    explicit RecordingProgress(std::shared_ptr<RunRecord> r) : record(std::move(r)) {}
-    void SetCurrent(unsigned step) override
-    {
-        if (record->onStep)
-        {
-            record->onStep(step);
-        }
-        Update([step](RunRecord& r) { r.lastStep = step; });
-    }
-    void SetMaxStep(unsigned) override {}
-    void Finalize() override
-    {
-        Update([](RunRecord& r) { r.finalized = true; });
-    }
-    void SetInitResult(unsigned code) override
-    {
-        if (record->onInit)
-        {
-            record->onInit(code);
-        }
-        Update([code](RunRecord& r) { r.initResult = int(code); });
-    }
-    void SetInitProcessString(const std::string&) override {}
-
-private:
-    template <typename F> void Update(F f)
-    {
-        {
-            std::lock_guard<std::mutex> lock(record->mutex);
-            f(*record);
-        }
-        record->changed.notify_all();
-    }
-    std::shared_ptr<RunRecord> record;
-};
-} // namespace
-
-RuvoProgressFactory ProgressInto(std::shared_ptr<RunRecord> record)
-{
-    return [record] { return new RecordingProgress(record); };
-}
-
 int RunToEnd(RuvoSimulatorI& engine, const RuvoSimulationOptions& options, std::shared_ptr<RunRecord> record)
 {
     engine.Start(ProgressInto(record), options);

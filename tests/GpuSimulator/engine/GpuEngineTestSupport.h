@@ -6,6 +6,7 @@
 #include "RuvoDomain.h"
 #include "RuvoFaultInput.h"
 #include "RuvoGridProps.h"
+#include "RuvoProgressRecorder.h"
 #include "RuvoSimulationOptions.h"
 #include "RuvoSimulatorI.h"
 #include "RuvoTestFolder.h"
@@ -67,22 +68,12 @@ RuvoFaultInput MakeSource(const std::string& path, const GridSpec& shape, const 
 RuvoSimulationOptions BaseOptions(float dt, unsigned steps);
 
 // Records what the run loop reports and lets a test wait for it.
-struct RunRecord
+using RunRecord = RuvoProgressLog;
+
+inline RuvoProgressFactory ProgressInto(std::shared_ptr<RunRecord> record)
 {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int initResult = -1;
-    bool finalized = false;
-    unsigned lastStep = 0;
-    std::function<void(unsigned)> onInit; // on the run thread, after Initialize
-    std::function<void(unsigned)> onStep; // on the run thread, after each step
-
-    // Waits (at most timeout) for pred on the record.
-    bool WaitFor(const std::function<bool(const RunRecord&)>& pred,
-                 std::chrono::seconds timeout = std::chrono::seconds(60));
-};
-
-RuvoProgressFactory ProgressInto(std::shared_ptr<RunRecord> record);
+    return RuvoRecordProgress(std::move(record));
+}
 
 // Starts a run and waits for its end (completed or failed initialisation),
 // then joins it with Stop. Returns the init result, or -1 on a timeout.
