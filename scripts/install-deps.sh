@@ -8,7 +8,7 @@ packages=(
     nlohmann-json3-dev libnetcdf-dev netcdf-bin
     libgtest-dev libgmock-dev libbenchmark-dev libomp-dev
     qtbase5-dev libglm-dev xvfb xauth libgl1-mesa-dri libglx-mesa0
-    gdal-bin
+    gdal-bin locales
 )
 
 missing=()

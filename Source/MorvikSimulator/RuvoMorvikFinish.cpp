@@ -1,5 +1,6 @@
 #include "RuvoMorvikFinish.h"
 
+#include "RuvoGridFiles.h"
 #include "RuvoMorvikFieldGrids.h"
 #include "RuvoMorvikGaugeOutput.h"
 #include "RuvoMorvikOutputText.h"
@@ -30,7 +31,7 @@ struct Range
 std::string RouseHeader(const RuvoMorvikDomain& d, const Range& range)
 {
     std::string s;
-    AppendSurferTextHeader(s, d.nx, d.ny, d.xMin, d.xMax, d.yMin, d.yMax, range.lo, range.hi, 6, 4);
+    RuvoUtility::AppendGRDTextHeader(s, GridHeader(d, range.lo, range.hi), 6, 4);
     return s;
 }
 

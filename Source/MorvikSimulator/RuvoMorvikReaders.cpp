@@ -3,88 +3,49 @@
 #include "RuvoError.h"
 #include "RuvoInputFault.h"
 #include "RuvoNetCDFInput.h"
+#include "RuvoNumberText.h"
 #include "RuvoPaths.h"
 
 #include <netcdf.h>
 
-#include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace
 {
-// Whitespace-separated words of a text file held in memory.
+// The engine's reading of a Surfer text held in memory, by the words and
+// number rules of every text input: counts as whole numbers, bounds as
+// doubles, values as floats.
 class TextScanner
 {
 public:
-    explicit TextScanner(std::string text) : buffer(std::move(text)), pos(buffer.c_str()) {}
+    explicit TextScanner(std::string text) : buffer(std::move(text)), tokens(buffer) {}
+    TextScanner(const TextScanner&) = delete;
+    TextScanner& operator=(const TextScanner&) = delete;
 
     std::size_t Size() const { return buffer.size(); }
 
     bool Word(std::string& word)
     {
-        SkipSpace();
-        const char* start = pos;
-        while (*pos != '\0' && !std::isspace(static_cast<unsigned char>(*pos)))
-        {
-            ++pos;
-        }
-        word.assign(start, pos);
-        return pos != start;
+        std::string_view token;
+        const bool found = tokens.Next(token);
+        word.assign(token);
+        return found;
     }
 
-    bool Integer(long long& value)
-    {
-        SkipSpace();
-        char* end = nullptr;
-        errno = 0;
-        value = std::strtoll(pos, &end, 10);
-        return Advance(end) && errno == 0;
-    }
-
-    bool Real(double& value)
-    {
-        SkipSpace();
-        char* end = nullptr;
-        value = std::strtod(pos, &end);
-        return Advance(end);
-    }
-
-    bool Float(float& value)
-    {
-        SkipSpace();
-        char* end = nullptr;
-        value = std::strtof(pos, &end);
-        return Advance(end);
-    }
+    bool Integer(long long& value) { return tokens.NextNumber(value); }
+    bool Real(double& value) { return tokens.NextNumber(value); }
+    bool Float(float& value) { return tokens.NextNumber(value); }
 
 private:
-    void SkipSpace()
-    {
-        while (*pos != '\0' && std::isspace(static_cast<unsigned char>(*pos)))
-        {
-            ++pos;
-        }
-    }
-
-    bool Advance(char* end)
-    {
-        if (end == pos)
-        {
-            return false;
-        }
-        pos = end;
-        return true;
-    }
-
     std::string buffer;
-    const char* pos;
+    RuvoUtility::RuvoTextTokens tokens; // over buffer
 };
 
 [[nodiscard]] int LoadText(const std::string& path, std::string& text)

@@ -3,6 +3,7 @@
 #include "RuvoError.h"
 #include "RuvoGridLimits.h"
 #include "RuvoInputFault.h"
+#include "RuvoNumberText.h"
 #include "RuvoPaths.h"
 #include "RuvoStopwatch.h"
 
@@ -63,112 +64,9 @@ void SetSteps(RuvoGridProps& p)
 }
 
 // ---------------------------------------------------------------------------
-// Text parsing. Tokens are separated by white space, "\r" included, so files
-// with CR LF line ends read as well as those with LF.
-
-constexpr bool IsSpace(char c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f';
-}
-
-// Drops one leading "+", which stream extraction accepts and from_chars does not.
-std::string_view WithoutPlus(std::string_view t)
-{
-    if (t.size() > 1 && t[0] == '+' && t[1] != '-' && t[1] != '+')
-    {
-        t.remove_prefix(1);
-    }
-    return t;
-}
-
-// Decimal numbers only: "inf", "nan" and hexadecimal forms are not grid values.
-bool LooksDecimal(std::string_view t)
-{
-    const std::size_t i = (!t.empty() && t[0] == '-') ? 1 : 0;
-    return i < t.size() && ((t[i] >= '0' && t[i] <= '9') || t[i] == '.');
-}
-
-bool ParseNumber(std::string_view t, double& out)
-{
-    t = WithoutPlus(t);
-    if (!LooksDecimal(t))
-    {
-        return false;
-    }
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), out);
-    return r.ec == std::errc() && r.ptr == t.data() + t.size();
-}
-
-bool ParseNumber(std::string_view t, float& out)
-{
-    t = WithoutPlus(t);
-    if (!LooksDecimal(t))
-    {
-        return false;
-    }
-    const char* end = t.data() + t.size();
-    const auto r = std::from_chars(t.data(), end, out);
-    if (r.ptr != end)
-    {
-        return false;
-    }
-    if (r.ec == std::errc::result_out_of_range)
-    {
-        // Values too small for a float become (sub)normal or zero as a
-        // stream would read them; values too large are refused.
-        double wide = 0.0;
-        if (!ParseNumber(t, wide) || std::fabs(wide) > std::numeric_limits<float>::max())
-        {
-            return false;
-        }
-        out = static_cast<float>(wide);
-        return true;
-    }
-    return r.ec == std::errc();
-}
-
-// Sizes are unsigned: "-5" is refused rather than wrapped to a huge count.
-bool ParseNumber(std::string_view t, std::uint32_t& out)
-{
-    t = WithoutPlus(t);
-    const char* end = t.data() + t.size();
-    const auto r = std::from_chars(t.data(), end, out);
-    return !t.empty() && r.ec == std::errc() && r.ptr == end;
-}
-
-// Tokens of a text held in memory.
-class MemoryTokens
-{
-public:
-    explicit MemoryTokens(std::string_view text) : text_(text) {}
-
-    bool Next(std::string_view& token)
-    {
-        while (pos_ < text_.size() && IsSpace(text_[pos_]))
-        {
-            ++pos_;
-        }
-        const std::size_t start = pos_;
-        while (pos_ < text_.size() && !IsSpace(text_[pos_]))
-        {
-            ++pos_;
-        }
-        token = text_.substr(start, pos_ - start);
-        return pos_ > start;
-    }
-
-    bool Peek(std::string_view& token) const
-    {
-        MemoryTokens ahead = *this;
-        return ahead.Next(token);
-    }
-
-    std::uint64_t Remaining() const { return text_.size() - pos_; }
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-};
+// Text parsing: words and numbers by the rules of every text input
+// (RuvoNumberText.h). Sizes are unsigned: "-5" is refused rather than
+// wrapped to a huge count.
 
 // Tokens read one by one from a stream: the header readers stop after the
 // header and never load the values.
@@ -202,7 +100,7 @@ private:
 template <typename Tokens, typename T> bool ReadNumber(Tokens& tokens, T& out)
 {
     std::string_view token;
-    return tokens.Next(token) && ParseNumber(token, out);
+    return tokens.Next(token) && ParseFiniteNumber(token, out);
 }
 
 // A text holding n values needs at least 2n - 1 more bytes (one character
@@ -328,23 +226,23 @@ bool ReadAscValue(AscKey key, std::string_view value, AscHeader& h)
     switch (key)
     {
     case kNcols:
-        return ParseNumber(value, h.ncols);
+        return ParseFiniteNumber(value, h.ncols);
     case kNrows:
-        return ParseNumber(value, h.nrows);
+        return ParseFiniteNumber(value, h.nrows);
     case kXllCorner:
     case kXllCenter:
         h.xIsCorner = key == kXllCorner;
-        return ParseNumber(value, h.x);
+        return ParseFiniteNumber(value, h.x);
     case kYllCorner:
     case kYllCenter:
         h.yIsCorner = key == kYllCorner;
-        return ParseNumber(value, h.y);
+        return ParseFiniteNumber(value, h.y);
     case kCellSize:
-        return ParseNumber(value, h.cellSize);
+        return ParseFiniteNumber(value, h.cellSize);
     case kDx:
-        return ParseNumber(value, h.dx);
+        return ParseFiniteNumber(value, h.dx);
     case kDy:
-        return ParseNumber(value, h.dy);
+        return ParseFiniteNumber(value, h.dy);
     default:
         return true; // the no-data value is not used: every value is kept as read
     }
@@ -373,7 +271,7 @@ bool AscHeaderComplete(AscHeader& h)
 }
 
 // Keyword lines up to the first value.
-int ParseASCHeader(MemoryTokens& tokens, RuvoGridProps& p)
+int ParseASCHeader(RuvoTextTokens& tokens, RuvoGridProps& p)
 {
     AscHeader h;
     std::string_view word, value;
@@ -419,7 +317,7 @@ int ParseASCHeader(MemoryTokens& tokens, RuvoGridProps& p)
 }
 
 // Reads exactly n values; a missing or malformed one refuses the grid.
-int ParseValues(MemoryTokens& tokens, std::uint32_t n, std::vector<float>& out)
+int ParseValues(RuvoTextTokens& tokens, std::uint32_t n, std::vector<float>& out)
 {
     try
     {
@@ -437,7 +335,7 @@ int ParseValues(MemoryTokens& tokens, std::uint32_t n, std::vector<float>& out)
             NoteInputFault("the file ends after %u of its %u values", i, n);
             return Corrupted_Grid;
         }
-        if (!ParseNumber(token, out[i]))
+        if (!ParseFiniteNumber(token, out[i]))
         {
             const std::string text(token.substr(0, 40));
             NoteInputFault("value %u of %u, '%s', is not a finite number", i + 1, n, text.c_str());
@@ -541,9 +439,7 @@ int ReadBinaryHeader(std::FILE* f, RuvoGridProps& props)
 
 void AppendFixed7(std::string& out, double v)
 {
-    char buf[400]; // the widest double in fixed notation with 7 decimals fits
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 7);
-    out.append(buf, r.ptr);
+    AppendFixed(out, v, 7);
 }
 
 // A float printed as "%.7f" prints, exactly: the float is m * 2^e, so its
@@ -642,6 +538,15 @@ int PaddingBlanks(float value)
     return k < 5 ? 6 - k : 1;
 }
 
+// One line of a text header: a low and a high value.
+void AppendHeaderPair(std::string& out, double low, double high, int decimals, const char* between)
+{
+    AppendFixed(out, low, decimals);
+    out += between;
+    AppendFixed(out, high, decimals);
+    out += '\n';
+}
+
 int WriteText(const std::string& path, const std::string& text)
 {
     FilePtr f = OpenFile(path, "w");
@@ -660,23 +565,7 @@ std::string GRDText(const float* data, const RuvoGridProps& p)
     const std::uint64_t n = static_cast<std::uint64_t>(p.nx) * p.ny;
     std::string out;
     out.reserve(128 + n * 17);
-    out += "DSAA\n";
-    AppendUnsigned(out, p.nx);
-    out += "   ";
-    AppendUnsigned(out, p.ny);
-    out += '\n';
-    AppendFixed7(out, p.xMin);
-    out += "   ";
-    AppendFixed7(out, p.xMax);
-    out += '\n';
-    AppendFixed7(out, p.yMin);
-    out += "   ";
-    AppendFixed7(out, p.yMax);
-    out += '\n';
-    AppendFixed7(out, p.zMin);
-    out += "  ";
-    AppendFixed7(out, p.zMax);
-    out += '\n';
+    AppendGRDTextHeader(out, p, 7, 7);
     std::uint32_t column = 0;
     std::uint32_t c = 1;
     for (std::uint64_t i = 0; i < n; ++i)
@@ -791,7 +680,7 @@ static int ReadGRDTextUnreported(std::vector<float>& data, RuvoGridProps& props,
     {
         return code;
     }
-    MemoryTokens tokens(text);
+    RuvoTextTokens tokens(text);
     RuvoGridProps p;
     std::vector<float> values;
     code = ParseGRDTextHeader(tokens, p);
@@ -846,7 +735,7 @@ static int ReadASCUnreported(std::vector<float>& data, RuvoGridProps& props, con
     {
         return code;
     }
-    MemoryTokens tokens(text);
+    RuvoTextTokens tokens(text);
     RuvoGridProps p;
     std::vector<float> values;
     code = ParseASCHeader(tokens, p);
@@ -978,6 +867,40 @@ static int ReadGridHeaderUnreported(RuvoGridProps& props, const std::string& pat
 // ---------------------------------------------------------------------------
 // Writers.
 
+void AppendGRDTextHeader(std::string& out, const RuvoGridProps& props, int boundsDecimals, int rangeDecimals)
+{
+    out += "DSAA\n";
+    AppendUnsigned(out, props.nx);
+    out += "   ";
+    AppendUnsigned(out, props.ny);
+    out += '\n';
+    AppendHeaderPair(out, props.xMin, props.xMax, boundsDecimals, "   ");
+    AppendHeaderPair(out, props.yMin, props.yMax, boundsDecimals, "   ");
+    AppendHeaderPair(out, props.zMin, props.zMax, rangeDecimals, "  ");
+}
+
+bool AppendGRDBinaryHeader(std::string& out, const RuvoGridProps& props)
+{
+    // The header holds 16-bit sizes: a larger grid cannot be stored, and
+    // cutting its sizes would write a file that misreads its own values.
+    if (props.nx > kBinaryMaxCount || props.ny > kBinaryMaxCount)
+    {
+        return false;
+    }
+    unsigned char h[kBinaryHeaderBytes];
+    std::memcpy(h, "DSBB", 4);
+    Store(h + 4, static_cast<std::uint16_t>(props.nx));
+    Store(h + 6, static_cast<std::uint16_t>(props.ny));
+    Store(h + 8, props.xMin);
+    Store(h + 16, props.xMax);
+    Store(h + 24, props.yMin);
+    Store(h + 32, props.yMax);
+    Store(h + 40, static_cast<double>(props.zMin));
+    Store(h + 48, static_cast<double>(props.zMax));
+    out.append(reinterpret_cast<const char*>(h), sizeof h);
+    return true;
+}
+
 int WriteGRDText(const float* data, const RuvoGridProps& props, const std::string& path)
 {
     try
@@ -1004,29 +927,18 @@ int WriteASC(const float* data, const RuvoGridProps& props, const std::string& p
 
 int WriteGRDBinary(const float* data, const RuvoGridProps& props, const std::string& path)
 {
-    // The header holds 16-bit sizes: a larger grid cannot be stored, and
-    // cutting its sizes would write a file that misreads its own values.
-    if (props.nx > kBinaryMaxCount || props.ny > kBinaryMaxCount)
+    std::string h;
+    if (!AppendGRDBinaryHeader(h, props))
     {
         return Corrupted_Grid;
     }
-    unsigned char h[kBinaryHeaderBytes];
-    std::memcpy(h, "DSBB", 4);
-    Store(h + 4, static_cast<std::uint16_t>(props.nx));
-    Store(h + 6, static_cast<std::uint16_t>(props.ny));
-    Store(h + 8, props.xMin);
-    Store(h + 16, props.xMax);
-    Store(h + 24, props.yMin);
-    Store(h + 32, props.yMax);
-    Store(h + 40, static_cast<double>(props.zMin));
-    Store(h + 48, static_cast<double>(props.zMax));
     FilePtr f = OpenFile(path, "wb");
     if (!f)
     {
         return File_Not_Open;
     }
     const std::size_t n = static_cast<std::size_t>(props.nx) * props.ny;
-    const bool written = std::fwrite(h, 1, sizeof h, f.get()) == sizeof h &&
+    const bool written = std::fwrite(h.data(), 1, h.size(), f.get()) == h.size() &&
                          (n == 0 || std::fwrite(data, sizeof(float), n, f.get()) == n);
     const bool closed = std::fclose(f.release()) == 0;
     return written && closed ? OK : File_Not_Open;

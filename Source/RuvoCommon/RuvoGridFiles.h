@@ -31,6 +31,16 @@ namespace RuvoUtility
 [[nodiscard]] int WriteGRDBinary(const float* data, const RuvoGridProps& props, const std::string& path);
 [[nodiscard]] int WriteASC(const float* data, const RuvoGridProps& props, const std::string& path);
 
+// The five header lines of a Surfer text grid: "DSAA", the counts, the x and
+// the y bounds with boundsDecimals decimals, the value range with
+// rangeDecimals (the readers take any; this program's grids have 7 and 7).
+void AppendGRDTextHeader(std::string& out, const RuvoGridProps& props, int boundsDecimals, int rangeDecimals);
+
+// The 56 bytes that begin a Surfer binary grid, its values to follow as
+// 32-bit floats. False, and nothing appended, for a grid with more than
+// 65535 columns or rows, which the format cannot hold.
+[[nodiscard]] bool AppendGRDBinaryHeader(std::string& out, const RuvoGridProps& props);
+
 // prefix + code + number as "%06d".
 std::string MakeOutputName(unsigned number, const std::string& prefix, const char* code);
 } // namespace RuvoUtility

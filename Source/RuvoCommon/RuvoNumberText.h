@@ -1,13 +1,17 @@
 #pragma once
 
+#include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <system_error>
 
-// Numbers of the text inputs (gauge lists, time series). Locale-independent,
-// so a program that switches the C locale reads the same files.
+// Words and numbers of the text files (grids, gauge lists, time series).
+// Locale-independent, so a program that switches the C locale (as a desktop
+// toolkit does at start-up) reads and writes the same files.
 namespace RuvoUtility
 {
 // True when the whole token is one finite number that fits T; value is left
@@ -44,5 +48,67 @@ template <typename T> bool ParseFiniteNumber(std::string_view token, T& value)
     }
     value = parsed;
     return true;
+}
+
+// The blanks between words: a CR counts, so files with CR LF line ends read
+// as well as those with LF.
+constexpr bool IsTextBlank(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f';
+}
+
+// The blank-separated words of a text held in memory (the caller keeps the
+// text alive).
+class RuvoTextTokens
+{
+public:
+    explicit RuvoTextTokens(std::string_view text) : text_(text) {}
+
+    // The next word; false (and an empty word) at the end of the text.
+    bool Next(std::string_view& token)
+    {
+        while (pos_ < text_.size() && IsTextBlank(text_[pos_]))
+        {
+            ++pos_;
+        }
+        const std::size_t start = pos_;
+        while (pos_ < text_.size() && !IsTextBlank(text_[pos_]))
+        {
+            ++pos_;
+        }
+        token = text_.substr(start, pos_ - start);
+        return pos_ > start;
+    }
+
+    bool Peek(std::string_view& token) const
+    {
+        RuvoTextTokens ahead = *this;
+        return ahead.Next(token);
+    }
+
+    // The next word as a number by ParseFiniteNumber; the word is used up
+    // either way.
+    template <typename T> bool NextNumber(T& value)
+    {
+        std::string_view token;
+        return Next(token) && ParseFiniteNumber(token, value);
+    }
+
+    // Bytes after the last word taken.
+    std::uint64_t Remaining() const { return text_.size() - pos_; }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+// v in fixed notation with `decimals` decimals (at most 100), as "%.*f"
+// prints it in the C locale.
+inline void AppendFixed(std::string& out, double v, int decimals)
+{
+    assert(decimals >= 0 && decimals <= 100);
+    char buf[512]; // the widest double, 309 digits, with its sign, point and decimals
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    out.append(buf, r.ptr);
 }
 } // namespace RuvoUtility

@@ -23,37 +23,15 @@ enum class LineKind
     Malformed,
 };
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-// Splits off the next blank-separated word of rest; empty at the end.
-std::string_view NextWord(std::string_view& rest)
-{
-    std::size_t begin = 0;
-    while (begin < rest.size() && IsBlank(rest[begin]))
-    {
-        ++begin;
-    }
-    std::size_t end = begin;
-    while (end < rest.size() && !IsBlank(rest[end]))
-    {
-        ++end;
-    }
-    std::string_view word = rest.substr(begin, end - begin);
-    rest.remove_prefix(end);
-    return word;
-}
-
 // A sample line holds exactly four numbers; a CR of a CR LF line end is a blank.
 LineKind ParseLine(std::string_view line, RuvoSeriesSample& sample)
 {
+    RuvoUtility::RuvoTextTokens words(line);
     float values[4] = {};
+    std::string_view word;
     for (int k = 0; k < 4; ++k)
     {
-        const std::string_view word = NextWord(line);
-        if (word.empty())
+        if (!words.Next(word))
         {
             return k == 0 ? LineKind::Blank : LineKind::Malformed;
         }
@@ -62,7 +40,7 @@ LineKind ParseLine(std::string_view line, RuvoSeriesSample& sample)
             return LineKind::Malformed;
         }
     }
-    if (!NextWord(line).empty())
+    if (words.Next(word))
     {
         return LineKind::Malformed;
     }

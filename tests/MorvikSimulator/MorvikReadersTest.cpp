@@ -1,5 +1,6 @@
 #include "MorvikTestSupport.h"
 
+#include "RuvoCommaLocale.h"
 #include "RuvoError.h"
 #include "RuvoHostileFiles.h"
 #include "RuvoMorvikReaders.h"
@@ -187,6 +188,43 @@ TEST_F(MorvikReaders, NetCDFReaderOpensOnlyLocalFilesWithSoundHeaders)
     EXPECT_EQ(ReadNetCDFGrid(WriteFile("damaged.nc", damaged), file), Corrupted_Grid);
     RuvoMorvikSource source;
     EXPECT_EQ(ReadSource({Path("damaged.nc"), "", "", 0.0f}, 5, 4, source), Corrupted_Grid);
+}
+
+// A desktop program runs with the user's number locale; with a decimal comma
+// a reader that follows it takes "-1.5" for -1 and then ".5" for the next value.
+TEST_F(MorvikReaders, ReadingDoesNotFollowTheNumberLocale)
+{
+    const std::string bathy = SurferBathy("b.grd");
+    const std::string sediment =
+        WriteFile("s.grd", SurferText(5, 4, 0, 1, 0, 1, [](int i, int j) { return 0.25 * i + 0.125 * j; }));
+    const std::string flux =
+        WriteFile("m.grd", SurferText(5, 4, 0, 1, 0, 1, [](int i, int) { return 0.5 * i; }));
+    D expected;
+    Read(bathy, expected);
+    ASSERT_EQ(ReadSediment(expected, sediment), OK);
+    RuvoMorvikGridFile expectedFlux;
+    ASSERT_EQ(ReadSurferText(flux, false, expectedFlux), OK);
+
+    const RuvoCommaLocale comma;
+    if (!comma.Active())
+    {
+        GTEST_SKIP() << "no locale with a decimal comma here";
+    }
+    D d;
+    Read(bathy, d);
+    ASSERT_EQ(ReadSediment(d, sediment), OK);
+    RuvoMorvikGridFile fluxFile;
+    ASSERT_EQ(ReadSurferText(flux, false, fluxFile), OK);
+    EXPECT_EQ(d.yMax, expected.yMax);
+    EXPECT_EQ(fluxFile.values, expectedFlux.values);
+    for (int i = 1; i <= 5; ++i)
+    {
+        for (int j = 1; j <= 4; ++j)
+        {
+            EXPECT_EQ(d.depth[i][j], expected.depth[i][j]) << i << "," << j;
+            EXPECT_EQ(d.sediment[i][j], expected.sediment[i][j]) << i << "," << j;
+        }
+    }
 }
 
 TEST_F(MorvikReaders, SedimentFillsTheFirstValuesInBathymetryOrder)

@@ -106,26 +106,11 @@ const char* SaveSuffix(RuvoSaveFileType type)
     }
 }
 
-RuvoUtility::RuvoGridProps HeaderOf(const RuvoMorvikDomain& d, const RuvoMorvikFieldValues& f)
-{
-    RuvoUtility::RuvoGridProps p;
-    p.nx = static_cast<std::uint32_t>(d.nx);
-    p.ny = static_cast<std::uint32_t>(d.ny);
-    p.zMax = static_cast<float>(f.maximum);
-    p.zMin = static_cast<float>(f.minimum);
-    p.xMin = d.xMin;
-    p.xMax = d.xMax;
-    p.yMin = d.yMin;
-    p.yMax = d.yMax;
-    p.dx = (d.xMax - d.xMin) / d.nx;
-    p.dy = (d.yMax - d.yMin) / d.ny;
-    return p;
-}
-
 bool WriteGridFile(const RuvoSimulationOptions& options, const RuvoMorvikDomain& d,
                    const RuvoMorvikFieldValues& f, const std::string& base)
 {
-    const int code = RuvoUtility::WriteGrid(f.values.data(), HeaderOf(d, f), base, options.saveType);
+    const int code =
+        RuvoUtility::WriteGrid(f.values.data(), GridHeader(d, f.minimum, f.maximum), base, options.saveType);
     if (code != OK)
     {
         ReportWriteFailure(base + SaveSuffix(options.saveType), RuvoUtility::GetErrorMessage(code));

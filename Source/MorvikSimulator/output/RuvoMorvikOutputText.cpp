@@ -3,42 +3,37 @@
 #include "RuvoPaths.h"
 
 #include <cerrno>
-#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 namespace RuvoMorvik
 {
-void AppendFixed(std::string& out, double v, int decimals)
+RuvoUtility::RuvoGridProps GridHeader(const RuvoMorvikDomain& d, double zMin, double zMax)
 {
-    char buf[512]; // the widest double in fixed notation with a few decimals fits
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    out.append(buf, r.ptr);
-}
-
-void AppendSurferTextHeader(std::string& out, int nx, int ny, double xMin, double xMax, double yMin,
-                            double yMax, double zMin, double zMax, int boundsDecimals, int rangeDecimals)
-{
-    out += "DSAA\n" + std::to_string(nx) + "   " + std::to_string(ny) + "\n";
-    AppendFixed(out, xMin, boundsDecimals);
-    out += "   ";
-    AppendFixed(out, xMax, boundsDecimals);
-    out += "\n";
-    AppendFixed(out, yMin, boundsDecimals);
-    out += "   ";
-    AppendFixed(out, yMax, boundsDecimals);
-    out += "\n";
-    AppendFixed(out, zMin, rangeDecimals);
-    out += "  ";
-    AppendFixed(out, zMax, rangeDecimals);
-    out += "\n";
+    RuvoUtility::RuvoGridProps p;
+    p.nx = static_cast<std::uint32_t>(d.nx);
+    p.ny = static_cast<std::uint32_t>(d.ny);
+    p.zMax = static_cast<float>(zMax);
+    p.zMin = static_cast<float>(zMin);
+    p.xMin = d.xMin;
+    p.xMax = d.xMax;
+    p.yMin = d.yMin;
+    p.yMax = d.yMax;
+    p.dx = (d.xMax - d.xMin) / d.nx;
+    p.dy = (d.yMax - d.yMin) / d.ny;
+    return p;
 }
 
 void AppendFixedWidth(std::string& out, double v, int decimals, int width)
 {
-    char buf[512];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    AppendRightAligned(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)), width);
+    const std::size_t start = out.size();
+    AppendFixed(out, v, decimals);
+    const std::size_t length = out.size() - start;
+    if (length < static_cast<std::size_t>(width > 0 ? width : 0))
+    {
+        out.insert(start, static_cast<std::size_t>(width) - length, ' ');
+    }
 }
 
 void AppendRightAligned(std::string& out, std::string_view text, int width)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "RuvoGridProps.h"
+#include "RuvoMorvikDomain.h"
+#include "RuvoNumberText.h"
+
 #include <string>
 #include <string_view>
 
@@ -8,17 +12,15 @@
 // desktop toolkit does at start-up) writes the same files.
 namespace RuvoMorvik
 {
-// v in fixed notation with `decimals` decimals, as "%.*f" prints it.
-void AppendFixed(std::string& out, double v, int decimals);
+using RuvoUtility::AppendFixed;
 
 // The same, right-aligned in a field of `width` characters; wider text is
 // written whole.
 void AppendFixedWidth(std::string& out, double v, int decimals, int width);
 
-// The five header lines of a Surfer text grid ("DSAA", the counts, the x and
-// y bounds, the value range), bounds and range each with their decimals.
-void AppendSurferTextHeader(std::string& out, int nx, int ny, double xMin, double xMax, double yMin,
-                            double yMax, double zMin, double zMax, int boundsDecimals, int rangeDecimals);
+// The header of a grid file of the record's nodes whose values run from
+// zMin to zMax (floats, as the grids hold them).
+RuvoUtility::RuvoGridProps GridHeader(const RuvoMorvikDomain& domain, double zMin, double zMax);
 
 // `text` right-aligned in a field of `width` characters.
 void AppendRightAligned(std::string& out, std::string_view text, int width);

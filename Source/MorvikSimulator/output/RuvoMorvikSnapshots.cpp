@@ -1,5 +1,6 @@
 #include "RuvoMorvikSnapshots.h"
 
+#include "RuvoGridFiles.h"
 #include "RuvoMorvikNetCDF.h"
 #include "RuvoMorvikOutputSchedule.h"
 #include "RuvoMorvikOutputText.h"
@@ -185,19 +186,8 @@ void FindRange(SnapshotValues& s)
     s.maximum = *hi;
 }
 
-template <typename T> void Store(unsigned char* bytes, T v)
-{
-    std::memcpy(bytes, &v, sizeof v);
-}
-
 bool WriteBinary(const RuvoMorvikDomain& d, SnapshotValues& s, const std::string& path)
 {
-    // The header holds 16-bit sizes: a larger grid cannot be stored.
-    if (d.nx > 65535 || d.ny > 65535)
-    {
-        ReportWriteFailure(path, "grid too large for a Surfer binary file");
-        return false;
-    }
     for (float& v : s.values)
     {
         if (std::fabs(v) < kBinaryZero)
@@ -206,18 +196,13 @@ bool WriteBinary(const RuvoMorvikDomain& d, SnapshotValues& s, const std::string
         }
     }
     FindRange(s);
-    std::string bytes(56 + 4 * s.values.size(), '\0');
-    auto* h = reinterpret_cast<unsigned char*>(bytes.data());
-    std::memcpy(h, "DSBB", 4);
-    Store(h + 4, static_cast<std::uint16_t>(d.nx));
-    Store(h + 6, static_cast<std::uint16_t>(d.ny));
-    Store(h + 8, d.xMin);
-    Store(h + 16, d.xMax);
-    Store(h + 24, d.yMin);
-    Store(h + 32, d.yMax);
-    Store(h + 40, static_cast<double>(s.minimum));
-    Store(h + 48, static_cast<double>(s.maximum));
-    std::memcpy(h + 56, s.values.data(), 4 * s.values.size());
+    std::string bytes;
+    if (!RuvoUtility::AppendGRDBinaryHeader(bytes, GridHeader(d, s.minimum, s.maximum)))
+    {
+        ReportWriteFailure(path, "grid too large for a Surfer binary file");
+        return false;
+    }
+    bytes.append(reinterpret_cast<const char*>(s.values.data()), sizeof(float) * s.values.size());
     return WriteWholeFile(path, bytes, false);
 }
 
@@ -233,7 +218,7 @@ std::string SurferText(const RuvoMorvikDomain& d, SnapshotValues& s, int width)
     FindRange(s);
     std::string out;
     out.reserve(128 + s.values.size() * static_cast<std::size_t>(width + 1));
-    AppendSurferTextHeader(out, d.nx, d.ny, d.xMin, d.xMax, d.yMin, d.yMax, s.minimum, s.maximum, 7, 7);
+    RuvoUtility::AppendGRDTextHeader(out, GridHeader(d, s.minimum, s.maximum), 7, 7);
     std::size_t k = 0;
     for (int j = 1; j <= d.ny; ++j)
     {
