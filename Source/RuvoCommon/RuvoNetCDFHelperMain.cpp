@@ -11,6 +11,7 @@
 // crashed or ran out of its limits.
 
 #include "RuvoError.h"
+#include "RuvoNetCDFHandle.h"
 
 #include <netcdf.h>
 
@@ -302,20 +303,23 @@ int main(int argc, char** argv)
     Limit(RLIMIT_AS, bytes);
     Limit(RLIMIT_FSIZE, bytes);
 
-    Copy c;
-    if (nc_open(argv[1], NC_NOWRITE, &c.in) != NC_NOERR)
+    RuvoUtility::RuvoNetCDFHandle source;
+    if (source.Open(argv[1], NC_NOWRITE) != NC_NOERR)
     {
         return File_Not_Open;
     }
-    int status = nc_create(argv[2], NC_CLOBBER | NC_64BIT_DATA, &c.out);
+    RuvoUtility::RuvoNetCDFHandle copy;
+    int status = copy.Create(argv[2], NC_CLOBBER | NC_64BIT_DATA);
     if (status == NC_NOERR)
     {
+        Copy c;
+        c.in = source.Id();
+        c.out = copy.Id();
         int previous = 0;
         nc_set_fill(c.out, NC_NOFILL, &previous);
         status = CopyFile(c, bytes);
-        const int closed = nc_close(c.out);
+        const int closed = copy.Close();
         status = status != NC_NOERR ? status : closed;
     }
-    nc_close(c.in);
     return status == NC_NOERR ? OK : CodeOf(status);
 }

@@ -208,9 +208,9 @@ int CopyInHelper(const std::string& osPath, const std::string& copy)
     return HelperResult(finished, status, limits);
 }
 
-int OpenClassic(const std::string& osPath, int& id)
+int OpenClassic(const std::string& osPath, RuvoNetCDFHandle& file)
 {
-    const int status = nc_open(osPath.c_str(), NC_NOWRITE, &id);
+    const int status = file.Open(osPath, NC_NOWRITE);
     if (status != NC_NOERR)
     {
         NoteInputFault("the NetCDF library cannot open it: %s", nc_strerror(status));
@@ -277,23 +277,9 @@ int RuvoNetCDFInput::Open(const std::string& path)
         {
             return Corrupted_Grid;
         }
-        const int opened = OpenClassic(copy_, id_);
-        open_ = opened == OK;
-        return opened;
+        return OpenClassic(copy_, file_);
     }
     }
-    const int opened = OpenClassic(osPath, id_);
-    open_ = opened == OK;
-    return opened;
-}
-
-bool RuvoNetCDFInput::Close()
-{
-    if (!open_)
-    {
-        return true;
-    }
-    open_ = false;
-    return nc_close(id_) == NC_NOERR;
+    return OpenClassic(osPath, file_);
 }
 } // namespace RuvoUtility

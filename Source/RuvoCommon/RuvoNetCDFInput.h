@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RuvoNetCDFHandle.h"
+
 #include <cstdint>
 #include <string>
 
@@ -38,14 +40,13 @@ public:
     [[nodiscard]] int Open(const std::string& path);
 
     // The netCDF id of the open file.
-    int Id() const { return id_; }
+    int Id() const { return file_.Id(); }
 
     // Closes the file; false when the library reports a failure.
-    bool Close();
+    bool Close() { return file_.Close() == NC_NOERR; }
 
 private:
-    int id_ = -1;
-    bool open_ = false;
+    RuvoNetCDFHandle file_;
     std::string copy_; // the classic copy of a netCDF-4 file, removed with the object
 };
 } // namespace RuvoUtility

@@ -1,5 +1,9 @@
 #include "DemoRelief.h"
 
+#include "RuvoError.h"
+#include "RuvoInputFault.h"
+#include "RuvoNetCDFInput.h"
+
 #include <netcdf.h>
 
 #include <algorithm>
@@ -7,30 +11,6 @@
 
 namespace
 {
-class NcHandle
-{
-public:
-    explicit NcHandle(const std::string& path)
-    {
-        open_ = nc_open(path.c_str(), NC_NOWRITE, &id_) == NC_NOERR;
-    }
-    ~NcHandle()
-    {
-        if (open_)
-        {
-            nc_close(id_);
-        }
-    }
-    NcHandle(const NcHandle&) = delete;
-    NcHandle& operator=(const NcHandle&) = delete;
-    bool Open() const { return open_; }
-    int Id() const { return id_; }
-
-private:
-    int id_ = -1;
-    bool open_ = false;
-};
-
 struct Axis
 {
     std::vector<double> values;
@@ -77,8 +57,10 @@ std::size_t NodeBelow(const Axis& axis, double value)
 
 std::string DemoRelief::Read(const std::string& path, double west, double east, double south, double north)
 {
-    NcHandle file(path);
-    if (!file.Open())
+    // The reason a file is refused goes to standard error.
+    RuvoUtility::RuvoInputScope scope(path);
+    RuvoUtility::RuvoNetCDFInput file;
+    if (scope.Finish(file.Open(path)) != OK)
     {
         return path + ": cannot be opened as NetCDF";
     }

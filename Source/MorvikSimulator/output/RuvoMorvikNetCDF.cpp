@@ -1,5 +1,6 @@
 #include "RuvoMorvikNetCDF.h"
 
+#include "RuvoNetCDFHandle.h"
 #include "RuvoPaths.h"
 
 #include <netcdf.h>
@@ -23,7 +24,8 @@ public:
     NetCDFRecordWrite(const NetCDFRecordWrite&) = delete;
     NetCDFRecordWrite& operator=(const NetCDFRecordWrite&) = delete;
 
-    int& Id() { return id_; }
+    RuvoUtility::RuvoNetCDFHandle& File() { return file_; }
+    int Id() const { return file_.Id(); }
     bool Ok() const { return ok_; }
 
     // Records the result of a library call; false once anything failed.
@@ -48,20 +50,16 @@ public:
     // Closing flushes the record: its failure is the record's failure.
     bool Close()
     {
-        if (open_)
+        if (file_.IsOpen())
         {
-            open_ = false;
-            Check(nc_close(id_), "nc_close");
+            Check(file_.Close(), "nc_close");
         }
         return ok_;
     }
 
-    void MarkOpen() { open_ = true; }
-
 private:
     std::string path_;
-    int id_ = -1;
-    bool open_ = false;
+    RuvoUtility::RuvoNetCDFHandle file_;
     bool ok_ = true;
 };
 
@@ -73,11 +71,10 @@ bool PutText(NetCDFRecordWrite& w, int var, const char* name, const std::string&
 bool CreateLayout(NetCDFRecordWrite& w, const std::string& osPath, int nLon, int nLat, const float* lon,
                   const float* lat, int& timeVar, int& haVar)
 {
-    if (!w.Check(nc_create(osPath.c_str(), NC_SHARE, &w.Id()), "nc_create"))
+    if (!w.Check(w.File().Create(osPath, NC_SHARE), "nc_create"))
     {
         return false;
     }
-    w.MarkOpen();
     const int id = w.Id();
     int timeDim = -1;
     int lonDim = -1;
@@ -127,11 +124,10 @@ bool DimensionLength(NetCDFRecordWrite& w, const char* name, std::size_t& length
 bool OpenForAppend(NetCDFRecordWrite& w, const std::string& osPath, int nLon, int nLat, int& timeVar,
                    int& haVar)
 {
-    if (!w.Check(nc_open(osPath.c_str(), NC_WRITE, &w.Id()), "nc_open"))
+    if (!w.Check(w.File().Open(osPath, NC_WRITE), "nc_open"))
     {
         return false;
     }
-    w.MarkOpen();
     if (!w.Check(nc_inq_varid(w.Id(), "TIME", &timeVar), "nc_inq_varid") ||
         !w.Check(nc_inq_varid(w.Id(), "HA", &haVar), "nc_inq_varid"))
     {

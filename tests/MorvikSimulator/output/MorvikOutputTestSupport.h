@@ -2,6 +2,7 @@
 
 #include "RuvoMorvikDomain.h"
 #include "RuvoMorvikGrid.h"
+#include "RuvoNetCDFHandle.h"
 #include "RuvoTestFolder.h"
 
 #include <gtest/gtest.h>
@@ -105,16 +106,7 @@ inline void Fill(RuvoMorvikGrid& g, int nx, int ny, const std::function<float(in
 class NetCDFReader
 {
 public:
-    explicit NetCDFReader(const std::string& path) { status = nc_open(path.c_str(), NC_NOWRITE, &id); }
-    ~NetCDFReader()
-    {
-        if (status == NC_NOERR)
-        {
-            nc_close(id);
-        }
-    }
-    NetCDFReader(const NetCDFReader&) = delete;
-    NetCDFReader& operator=(const NetCDFReader&) = delete;
+    explicit NetCDFReader(const std::string& path) : status(file.Open(path, NC_NOWRITE)), id(file.Id()) {}
 
     bool Open() const { return status == NC_NOERR; }
 
@@ -178,6 +170,7 @@ public:
         return size;
     }
 
-    int id = -1;
+    RuvoUtility::RuvoNetCDFHandle file;
     int status = NC_NOERR;
+    int id = -1;
 };
