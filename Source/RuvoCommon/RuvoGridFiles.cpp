@@ -672,22 +672,31 @@ static int ReadGRDBinaryHeaderUnreported(RuvoGridProps& props, const std::string
     return ReadBinaryHeader(f.get(), props);
 }
 
-static int ReadGRDTextUnreported(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
+namespace
+{
+// A whole text grid: the file read at once, its header by `parse`, then
+// exactly the values the header declares, in file order.
+template <typename ParseHeader>
+int ReadTextGrid(const std::string& path, ParseHeader parse, RuvoGridProps& p, std::vector<float>& values)
 {
     std::string text;
-    int code = ReadWholeFile(OsPath(path), text);
+    const int code = ReadWholeFile(OsPath(path), text);
     if (code != OK)
     {
         return code;
     }
     RuvoTextTokens tokens(text);
+    const int header = parse(tokens, p);
+    return header == OK ? ParseValues(tokens, p.nx * p.ny, values) : header;
+}
+} // namespace
+
+static int ReadGRDTextUnreported(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
+{
     RuvoGridProps p;
     std::vector<float> values;
-    code = ParseGRDTextHeader(tokens, p);
-    if (code == OK)
-    {
-        code = ParseValues(tokens, p.nx * p.ny, values);
-    }
+    const int code = ReadTextGrid(
+        path, [](RuvoTextTokens& t, RuvoGridProps& q) { return ParseGRDTextHeader(t, q); }, p, values);
     if (code == OK)
     {
         props = p;
@@ -729,20 +738,9 @@ static int ReadGRDBinaryUnreported(std::vector<float>& data, RuvoGridProps& prop
 
 static int ReadASCUnreported(std::vector<float>& data, RuvoGridProps& props, const std::string& path)
 {
-    std::string text;
-    int code = ReadWholeFile(OsPath(path), text);
-    if (code != OK)
-    {
-        return code;
-    }
-    RuvoTextTokens tokens(text);
     RuvoGridProps p;
     std::vector<float> values;
-    code = ParseASCHeader(tokens, p);
-    if (code == OK)
-    {
-        code = ParseValues(tokens, p.nx * p.ny, values);
-    }
+    const int code = ReadTextGrid(path, ParseASCHeader, p, values);
     if (code != OK)
     {
         return code;
@@ -767,9 +765,9 @@ enum class GRDForm
 {
     Text,
     Binary,
-    Other,
 };
 
+// A file of neither form is refused here (code 3).
 int PeekGRDForm(const std::string& path, GRDForm& form)
 {
     const FilePtr f = OpenFile(path, "rb");
@@ -778,17 +776,19 @@ int PeekGRDForm(const std::string& path, GRDForm& form)
         return File_Not_Open;
     }
     char tag[4] = {};
-    const std::size_t got = std::fread(tag, 1, sizeof tag, f.get());
-    form = GRDForm::Other;
-    if (got == sizeof tag && std::memcmp(tag, "DSBB", 4) == 0)
+    const bool whole = std::fread(tag, 1, sizeof tag, f.get()) == sizeof tag;
+    if (whole && std::memcmp(tag, "DSBB", 4) == 0)
     {
         form = GRDForm::Binary;
+        return OK;
     }
-    else if (got == sizeof tag && std::memcmp(tag, "DSAA", 4) == 0)
+    if (whole && std::memcmp(tag, "DSAA", 4) == 0)
     {
         form = GRDForm::Text;
+        return OK;
     }
-    return OK;
+    NoteInputFault("a .grd file begins with DSAA (Surfer text) or DSBB (Surfer binary)");
+    return GRD_Wrong_FourCC;
 }
 } // namespace
 
@@ -800,16 +800,11 @@ static int ReadGridUnreported(std::vector<float>& data, RuvoGridProps& props, co
     {
     case RuvoFileType::GRD_File:
     {
-        GRDForm form = GRDForm::Other;
+        GRDForm form = GRDForm::Text;
         code = PeekGRDForm(path, form);
         if (code != OK)
         {
             return code;
-        }
-        if (form == GRDForm::Other)
-        {
-            NoteInputFault("a .grd file begins with DSAA (Surfer text) or DSBB (Surfer binary)");
-            return GRD_Wrong_FourCC;
         }
         code = form == GRDForm::Binary ? ReadGRDBinary(data, props, path) : ReadGRDText(data, props, path);
         break;
@@ -836,16 +831,11 @@ static int ReadGridHeaderUnreported(RuvoGridProps& props, const std::string& pat
     {
     case RuvoFileType::GRD_File:
     {
-        GRDForm form = GRDForm::Other;
+        GRDForm form = GRDForm::Text;
         const int code = PeekGRDForm(path, form);
         if (code != OK)
         {
             return code;
-        }
-        if (form == GRDForm::Other)
-        {
-            NoteInputFault("a .grd file begins with DSAA (Surfer text) or DSBB (Surfer binary)");
-            return GRD_Wrong_FourCC;
         }
         return form == GRDForm::Binary ? ReadGRDBinaryHeader(props, path) : ReadGRDTextHeader(props, path);
     }
