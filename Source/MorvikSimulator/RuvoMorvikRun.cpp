@@ -1,6 +1,7 @@
 #include "RuvoMorvikRun.h"
 
 #include "RuvoError.h"
+#include "RuvoGauge.h"
 #include "RuvoMorvikFinish.h"
 #include "RuvoMorvikGaugeOutput.h"
 #include "RuvoMorvikNesting.h"
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <iomanip>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 namespace RuvoMorvik
 {
@@ -245,22 +248,25 @@ bool RuvoMorvikRun::PlaceGauges(RuvoMorvikDomain& record)
     {
         ReportLoading(record.gaugePath);
     }
-    std::ifstream list(RuvoUtility::OsPath(record.gaugePath));
-    if (record.gaugePath.empty() || !list)
+    std::string text;
+    if (record.gaugePath.empty() ||
+        RuvoUtility::ReadWholeFile(RuvoUtility::OsPath(record.gaugePath), text) != OK)
     {
         return false;
     }
+    // The list ends at its first point that is broken or outside the grid.
+    RuvoUtility::RuvoGaugeList list(text);
     std::vector<std::string> names;
-    std::string name;
+    std::string_view name;
     double x = 0.0;
     double y = 0.0;
     int column = 0;
     int row = 0;
-    while (list >> name && list >> x >> y && RuvoMorvik::GaugeCell(record, x, y, column, row))
+    while (list.Next(name, x, y) && RuvoMorvik::GaugeCell(record, x, y, column, row))
     {
         record.gaugeI.push_back(column);
         record.gaugeJ.push_back(row);
-        names.push_back(name);
+        names.emplace_back(name);
         ++record.gaugeCount;
     }
     RuvoMorvik::StartGaugeHistories(record, names);

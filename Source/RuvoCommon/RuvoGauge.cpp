@@ -2,11 +2,11 @@
 
 #include "RuvoError.h"
 #include "RuvoInputFault.h"
-#include "RuvoNumberText.h"
 #include "RuvoPaths.h"
 
 #include <algorithm>
-#include <fstream>
+#include <string>
+#include <string_view>
 
 namespace
 {
@@ -29,39 +29,36 @@ namespace
 {
 int ReadGaugesUnreported(RuvoGauge& gauges, const RuvoGridProps& props, const std::string& path)
 {
-    std::ifstream file(OsPath(path));
-    if (!file.is_open())
+    std::string text;
+    const int read = ReadWholeFile(OsPath(path), text);
+    if (read != OK)
     {
-        return File_Not_Open;
+        // A folder, or a file that ends before its size, is no empty list.
+        return read == Out_Of_Memory ? Out_Of_Memory : File_Not_Open;
     }
 
     // Collected apart, so that a malformed file leaves the caller's gauges as they were.
     RuvoGauge inside;
     bool anyOutside = false;
-    std::string name;
-    std::string xText;
-    std::string yText;
-    while (file >> name)
+    RuvoGaugeList list(text);
+    std::string_view name;
+    double x = 0.0;
+    double y = 0.0;
+    while (list.Next(name, x, y))
     {
-        double x = 0.0;
-        double y = 0.0;
-        if (!(file >> xText >> yText) || !ParseFiniteNumber(xText, x) || !ParseFiniteNumber(yText, y))
-        {
-            NoteInputFault("gauge '%s' needs a name, then x and y as numbers", name.c_str());
-            return Corrupted_Grid;
-        }
         if (!IsInGrid(x, y, props))
         {
             anyOutside = true;
             continue;
         }
-        inside.names.push_back(name);
+        inside.names.emplace_back(name);
         inside.positions.emplace_back(x, y);
     }
-    // A read error (a folder opens here, but cannot be read) is no empty list.
-    if (file.bad())
+    if (list.Broken())
     {
-        return File_Not_Open;
+        const std::string broken(name);
+        NoteInputFault("gauge '%s' needs a name, then x and y as numbers", broken.c_str());
+        return Corrupted_Grid;
     }
 
     gauges.names.insert(gauges.names.end(), inside.names.begin(), inside.names.end());

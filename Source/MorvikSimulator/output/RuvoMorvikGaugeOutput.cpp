@@ -1,5 +1,7 @@
 #include "RuvoMorvikGaugeOutput.h"
 
+#include "RuvoError.h"
+#include "RuvoGauge.h"
 #include "RuvoMorvikOutputText.h"
 #include "RuvoMorvikSnapshots.h"
 #include "RuvoPaths.h"
@@ -12,6 +14,7 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -178,51 +181,30 @@ struct History
     std::vector<std::vector<float>> rows;
 };
 
-std::vector<std::string> SplitAtBlanks(const std::string& line)
-{
-    std::vector<std::string> items;
-    std::string item;
-    for (const char c : line)
-    {
-        if (c == ' ' || c == '\t' || c == '\r')
-        {
-            if (!item.empty())
-            {
-                items.push_back(std::move(item));
-                item.clear();
-            }
-        }
-        else
-        {
-            item += c;
-        }
-    }
-    if (!item.empty())
-    {
-        items.push_back(std::move(item));
-    }
-    return items;
-}
-
 bool ReadHistory(const std::string& path, History& history)
 {
-    std::ifstream in(RuvoUtility::OsPath(path));
-    if (!in)
+    std::string text;
+    if (RuvoUtility::ReadWholeFile(RuvoUtility::OsPath(path), text) != OK)
     {
         return false;
     }
-    in.imbue(std::locale::classic());
-    std::string header;
-    std::getline(in, header);
-    history.columns = SplitAtBlanks(header);
+    const std::size_t lineEnd = std::min(text.find('\n'), text.size());
+    RuvoUtility::RuvoTextTokens header(std::string_view(text).substr(0, lineEnd));
+    std::string_view word;
+    while (header.Next(word))
+    {
+        history.columns.emplace_back(word);
+    }
     const std::size_t width = history.columns.size();
     if (width == 0)
     {
         return true;
     }
+    // Up to the first word that is no number: a run that blew up wrote "nan".
+    RuvoUtility::RuvoTextTokens values(std::string_view(text).substr(lineEnd));
     std::vector<float> row;
     float v = 0.0f;
-    while (in >> v)
+    while (values.NextNumber(v))
     {
         row.push_back(v);
         if (row.size() == width)
@@ -236,21 +218,18 @@ bool ReadHistory(const std::string& path, History& history)
 
 bool ReadGaugePositions(const std::string& path, std::vector<std::pair<float, float>>& positions)
 {
-    std::ifstream in(RuvoUtility::OsPath(path));
-    if (!in)
+    std::string text;
+    if (RuvoUtility::ReadWholeFile(RuvoUtility::OsPath(path), text) != OK)
     {
         return false;
     }
-    in.imbue(std::locale::classic());
-    std::string name;
-    while (in >> name)
+    RuvoUtility::RuvoGaugeList list(text);
+    std::string_view name;
+    float x = 0.0f;
+    float y = 0.0f;
+    while (list.Next(name, x, y))
     {
-        float x = 0.0f;
-        float y = 0.0f;
-        if (in >> x >> y)
-        {
-            positions.emplace_back(x, y);
-        }
+        positions.emplace_back(x, y);
     }
     return true;
 }
