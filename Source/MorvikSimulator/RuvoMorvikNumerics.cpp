@@ -1,5 +1,7 @@
 #include "RuvoMorvikNumerics.h"
 
+#include "RuvoMorvikFluxLanes.h"
+
 #include "RuvoPhysics.h"
 #include "RuvoStepStability.h"
 
@@ -511,15 +513,64 @@ template <bool spherical> inline void FluxExtremes(D& d, int i, int j, const Ste
     }
 }
 
+RuvoMorvikLanes::FluxConstants ConstantsOf(const D& d, const StepParams& p, bool spherical)
+{
+    RuvoMorvikLanes::FluxConstants k;
+    k.s = p.stepScale;
+    k.dtTimesHalfG = k.s * 0.5 * static_cast<double>(p.dt) * kG;
+    k.frictionFloor = spherical ? kEps : 0.01;
+    k.cartesianRatio = p.dtOverDx;
+    k.flowDepthLimit = p.flowDepthLimit;
+    k.velocityLimit = p.velocityLimit;
+    k.wallDepthLimit = p.wallDepthLimit;
+    k.linearDepth = static_cast<float>(d.linearDepth);
+    k.linear = d.linear != 0;
+    k.coriolis = d.coriolis == 1;
+    k.nx = d.nx;
+    k.ny = d.ny;
+    return k;
+}
+
+// Phase 2 of whole blocks of eight rows of a column, one entry per
+// instruction set; each returns the first row that it left to the cell code.
+using FluxColumnFn = int (*)(D&, const StepParams&, const RuvoMorvikLanes::FluxConstants&, int);
+#define RUVO_MORVIK_FLUX_COLUMNS(SUFFIX, TARGET)                                                             \
+    template <bool kSpherical>                                                                               \
+    TARGET int FluxColumn##SUFFIX(D& d, const StepParams& p, const RuvoMorvikLanes::FluxConstants& k, int i) \
+    {                                                                                                        \
+        return RuvoMorvikLanes::FluxColumnLanes<kSpherical>(d, p, k, i, 2, d.ny + 1, Bearing);               \
+    }
+RUVO_MORVIK_FLUX_COLUMNS(Baseline, )
+RUVO_MORVIK_FLUX_COLUMNS(Avx2, __attribute__((target("avx2"))))
+RUVO_MORVIK_FLUX_COLUMNS(Avx512, __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx2"))))
+#undef RUVO_MORVIK_FLUX_COLUMNS
+
+template <bool kSpherical> FluxColumnFn ChooseFluxColumn()
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq"))
+    {
+        return &FluxColumnAvx512<kSpherical>;
+    }
+    if (__builtin_cpu_supports("avx2"))
+    {
+        return &FluxColumnAvx2<kSpherical>;
+    }
+    return &FluxColumnBaseline<kSpherical>;
+}
+
 // Phase 2: both fluxes of every cell, then the cell's extremes.
 template <bool kSpherical> void Fluxes(D& d, const StepParams& p)
 {
+    static const FluxColumnFn fluxColumn = ChooseFluxColumn<kSpherical>();
+    const RuvoMorvikLanes::FluxConstants k = ConstantsOf(d, p, kSpherical);
     const int nx = d.nx;
     const int ny = d.ny;
 #pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk)
     for (int i = 2; i <= nx; ++i)
     {
-        for (int j = 2; j <= ny; ++j)
+        for (int j = fluxColumn(d, p, k, i); j <= ny; ++j)
         {
             if (kSpherical && d.depth[i][j] < p.wallDepthLimit)
             {

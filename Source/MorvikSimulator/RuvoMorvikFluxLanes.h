@@ -1,0 +1,605 @@
+#pragma once
+
+#include "RuvoMorvikDomain.h"
+#include "RuvoMorvikLanes.h"
+#include "RuvoMorvikNumerics.h"
+#include "RuvoPhysics.h"
+
+#include <cmath>
+#include <cstddef>
+
+// Momentum phase 2 of one column on eight rows at once: the two fluxes of
+// each cell, then its extremes and Rouse number, in the operations of the
+// scalar cell code (RuvoMorvikNumerics.cpp), so every lane yields the scalar
+// bits. The friction power and the arc tangents stay scalar, taken lane by
+// lane and only where their result is used.
+namespace RuvoMorvikLanes
+{
+using Domain = RuvoMorvikDomain;
+
+// The columns i - 2 .. i + 2 of what phase 2 reads, and the outputs of i.
+struct FluxColumns
+{
+    const float* Tn[5]; // next total depth, columns i - 2 .. i + 2
+    const float* Mc[4]; // current x flux, columns i - 2 .. i + 1
+    const float* Nc[3]; // current y flux, columns i - 1 .. i + 1
+    const float* FM[3]; // phase 1 face depths at the x faces, i - 1 .. i + 1
+    const float* FN[3]; // and at the y faces
+    const float* h0;
+    const float* h1;
+    const float* e0; // next water level, columns i and i + 1
+    const float* e1;
+    const float* n;
+    const float* dtOverDx;
+    const float* gDtOverDx;
+    const float* gDtOverDy;
+    const float* latCos;
+    const float* coriolisM;
+    const float* coriolisN;
+    float* Mn;
+    float* Nn;
+    float* depthM;
+    float* depthN;
+};
+
+template <bool kSpherical> RUVO_LANES_INLINE FluxColumns ColumnsOf(Domain& d, int i)
+{
+    FluxColumns c{};
+    for (int k = 0; k < 5; ++k)
+    {
+        c.Tn[k] = d.totalDepth[Domain::kNext][i - 2 + k];
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        c.Mc[k] = d.fluxM[Domain::kCur][i - 2 + k];
+    }
+    for (int k = 0; k < 3; ++k)
+    {
+        c.Nc[k] = d.fluxN[Domain::kCur][i - 1 + k];
+        c.FM[k] = d.faceDepthM[i - 1 + k];
+        c.FN[k] = d.faceDepthN[i - 1 + k];
+    }
+    c.h0 = d.depth[i];
+    c.h1 = d.depth[i + 1];
+    c.e0 = d.eta[Domain::kNext][i];
+    c.e1 = d.eta[Domain::kNext][i + 1];
+    c.n = d.friction[i];
+    if constexpr (kSpherical)
+    {
+        c.dtOverDx = d.dtOverDx[i];
+        c.gDtOverDx = d.gDtOverDx[i];
+        c.gDtOverDy = d.gDtOverDy[i];
+        c.latCos = d.latCos.data();
+        c.coriolisM = d.coriolisM.data();
+        c.coriolisN = d.coriolisN.data();
+    }
+    c.Mn = d.fluxM[Domain::kNext][i];
+    c.Nn = d.fluxN[Domain::kNext][i];
+    c.depthM = d.depthM[i];
+    c.depthN = d.depthN[i];
+    return c;
+}
+
+// What stays the same over a whole phase.
+struct FluxConstants
+{
+    double s;
+    double dtTimesHalfG; // s * 0.5 * dt * g
+    double frictionFloor;
+    double cartesianRatio; // dt / dx in double
+    float flowDepthLimit;
+    float velocityLimit;
+    float wallDepthLimit;
+    float linearDepth;
+    bool linear;
+    bool coriolis;
+    int nx;
+    int ny;
+};
+
+constexpr float kEpsF = RuvoPhysics::kWetEpsilon;
+constexpr double kEps = static_cast<double>(RuvoPhysics::kWetEpsilon);
+constexpr double kG = static_cast<double>(RuvoPhysics::kGravity);
+
+// The scheme's flow depth at a face; `flows` is false where no rule applies.
+RUVO_LANES_INLINE Doubles FlowDepth(Floats T0, Floats T1, Floats h0, Floats h1, Floats e0, Floats e1,
+                                    DMask& flows)
+{
+    const Doubles h0e1 = Wide(h0) + Wide(e1);
+    const Doubles h1e0 = Wide(h1) + Wide(e0);
+    const DMask both = Wide((T0 > 0.0f) & (T1 > 0.0f));
+    const DMask fromOne = (h0e1 > 0.0) & Wide(T1 > 0.0f);
+    const DMask fromZero = (h1e0 > 0.0) & Wide(T0 > 0.0f);
+    flows = both | fromOne | fromZero;
+    const Doubles third = Select(h0e1 > 0.0, h0e1, h1e0);
+    return Select(both, (Wide(T1) + Wide(T0)) * 0.5, Select(fromOne, h0e1, third));
+}
+
+// The friction factor, with the power taken only in the lanes of `needed`
+// whose stress is not 0 (where it is, the factor is exactly 0).
+RUVO_LANES_INLINE Doubles Friction(Doubles along, Doubles across, Floats n, Doubles depth,
+                                   const FluxConstants& k, DMask needed)
+{
+    const Doubles nn = Wide(n) * Wide(n);
+    const Doubles stress = Sqrt(across * across + along * along) * nn * k.dtTimesHalfG;
+    Doubles factor = Doubles{};
+    const DMask powered = needed & (stress != 0.0);
+    if (Any(powered))
+    {
+        const Doubles base = Max(Splat(k.frictionFloor), depth);
+        for (int l = 0; l < kWidth; ++l)
+        {
+            if (powered[l])
+            {
+                factor[l] = stress[l] / std::pow(base[l], RuvoMorvik::kFrictionExponent);
+            }
+        }
+    }
+    return factor;
+}
+
+RUVO_LANES_INLINE DMask Wet(Floats v)
+{
+    return Wide(v >= kEpsF);
+}
+
+RUVO_LANES_INLINE Doubles Clamp(Doubles v, Doubles limit)
+{
+    return Min(Max(v, -limit), limit);
+}
+
+RUVO_LANES_INLINE Doubles RowCos(const FluxColumns& c, int j, bool spherical)
+{
+    return spherical ? Wide(Load(c.latCos + j)) : Splat(1.0);
+}
+
+// Lanes whose cells take the advection terms: shallow enough for the
+// equation, and with a face of water.
+RUVO_LANES_INLINE DMask Advects(Floats h0, Floats faceDepth, const FluxConstants& k)
+{
+    const FMask shallow = (Abs(h0) < k.linearDepth) | All(!k.linear);
+    return Wide(shallow) & (Wide(faceDepth) >= kEps);
+}
+
+// Rows j .. j + 7 of the x flux; returns the new flux, and the flow depth
+// that the spherical form stores in `depthM` (`stored` where it does).
+template <bool kSpherical>
+RUVO_LANES_INLINE Floats XFlux(const FluxColumns& c, const FluxConstants& k, DMask band, DMask live, int j,
+                               Doubles& depthOut, DMask& stored)
+{
+    const Floats T0 = Load(c.Tn[2] + j);
+    const Floats T1 = Load(c.Tn[3] + j);
+    const Floats e0 = Load(c.e0 + j);
+    const Floats e1 = Load(c.e1 + j);
+    const Floats h0 = Load(c.h0 + j);
+    DMask flows;
+    const Doubles depth = FlowDepth(T0, T1, h0, Load(c.h1 + j), e0, e1, flows);
+    const Doubles M = Wide(Load(c.Mc[2] + j));
+    const Doubles Nbar =
+        Mean4(Load(c.Nc[2] + j), Load(c.Nc[1] + j), Load(c.Nc[1] + j - 1), Load(c.Nc[2] + j - 1));
+    const DMask deepEnough = kSpherical ? !(depth < static_cast<double>(k.flowDepthLimit)) : !(depth <= kEps);
+    const DMask active = live & flows & deepEnough;
+    const Doubles F = Friction(M, Nbar, Load(c.n + j), depth, k, active);
+    Doubles A;
+    if constexpr (kSpherical)
+    {
+        A = (1.0 - F) * M - (Wide(e1) - Wide(e0)) * k.s * depth * Wide(Load(c.gDtOverDx + j));
+    }
+    else
+    {
+        A = (1.0 - F) * M - (Wide(e1) - Wide(e0)) * kG * k.s * k.cartesianRatio * depth;
+    }
+
+    const Floats fm = Load(c.FM[1] + j);
+    const DMask advects = band & Advects(h0, fm, k);
+    if (Any(advects & active))
+    {
+        const Doubles f = kSpherical ? k.s * Wide(Load(c.dtOverDx + j)) : Splat(k.cartesianRatio * k.s);
+        const Doubles dm = Wide(fm);
+        const Floats fmWest = Load(c.FM[0] + j);
+        const Floats fmEast = Load(c.FM[2] + j);
+        const Doubles MM = M * M / dm;
+        const Doubles Mw = Wide(Load(c.Mc[1] + j));
+        const Doubles Me = Wide(Load(c.Mc[3] + j));
+        // Along x, upwind.
+        const DMask westDry = Wide((fmWest < kEpsF) | (Load(c.Tn[1] + j) < kEpsF) | (T0 < kEpsF));
+        const DMask eastDry = Wide((fmEast < kEpsF) | (Load(c.Tn[4] + j) < kEpsF) | (T1 < kEpsF));
+        const Doubles aPositive = Select(westDry, MM, MM - Mw * Mw / Wide(fmWest));
+        const Doubles aOther = Select(eastDry, -M * M / dm, Me * Me / Wide(fmEast) - MM);
+        const Doubles a = Select(M > 0.0, aPositive, aOther);
+        A = Select(advects, A - a * f, A);
+        // Across, upwind on the mean y discharge.
+        const Doubles cj = RowCos(c, j, kSpherical);
+        const Doubles Mrow = M * cj;
+        const Doubles MN = Mrow * Nbar / dm;
+        const DMask south = (Nbar > 0.0) & Wet(Load(c.Tn[2] + j - 2)) & Wet(Load(c.Tn[2] + j - 1)) &
+                            Wet(Load(c.Tn[3] + j - 1)) & Wet(Load(c.Tn[3] + j - 2));
+        const DMask north = (Nbar <= 0.0) & Wet(Load(c.Tn[2] + j + 1)) & Wet(Load(c.Tn[2] + j + 2)) &
+                            Wet(Load(c.Tn[3] + j + 1)) & Wet(Load(c.Tn[3] + j + 2));
+        const Floats fmSouth = Load(c.FM[1] + j - 1);
+        const Floats fmNorth = Load(c.FM[1] + j + 1);
+        const Doubles Nu =
+            Mean4(Load(c.Nc[2] + j - 1), Load(c.Nc[1] + j - 1), Load(c.Nc[1] + j - 2), Load(c.Nc[2] + j - 2));
+        const Doubles Nd =
+            Mean4(Load(c.Nc[1] + j + 1), Load(c.Nc[2] + j + 1), Load(c.Nc[1] + j), Load(c.Nc[2] + j));
+        const Doubles cs = RowCos(c, j - 1, kSpherical);
+        const Doubles cn = RowCos(c, j + 1, kSpherical);
+        const Doubles southTerm = Select(Wide(fmSouth < kEpsF), MN * f,
+                                         (MN - Nu * (Wide(Load(c.Mc[2] + j - 1)) * cs) / Wide(fmSouth)) * f);
+        const Doubles northTerm = Select(Wide(fmNorth < kEpsF), -Mrow * f * Nbar / dm,
+                                         (Nd * (Wide(Load(c.Mc[2] + j + 1)) * cn) / Wide(fmNorth) - MN) * f);
+        A = Select(advects & south, A - southTerm, Select(advects & north, A - northTerm, A));
+    }
+    if constexpr (kSpherical)
+    {
+        if (k.coriolis)
+        {
+            A = A + k.s * 4.0 * Wide(Load(c.coriolisM + j)) * Nbar;
+        }
+    }
+    Doubles R = A / (1.0 + F);
+    R = Select(Abs(R) < 0.0001, Doubles{}, R);
+    const Doubles limit = kSpherical ? static_cast<double>(k.velocityLimit) * depth : 30.0 * depth;
+    depthOut = depth;
+    stored = kSpherical ? active : DMask{};
+    return Select(Narrow(active), Narrow(Clamp(R, limit)), Floats{});
+}
+
+// Rows j .. j + 7 of the y flux; the flow depth goes to `depthN` where
+// `stored`.
+template <bool kSpherical>
+RUVO_LANES_INLINE Floats YFlux(const FluxColumns& c, const FluxConstants& k, DMask band, DMask live, int j,
+                               Doubles& depthOut, DMask& stored)
+{
+    const Floats T0 = Load(c.Tn[2] + j);
+    const Floats T1 = Load(c.Tn[2] + j + 1);
+    const Floats e0 = Load(c.e0 + j);
+    const Floats e1 = Load(c.e0 + j + 1);
+    const Floats h0 = Load(c.h0 + j);
+    DMask flows;
+    const Doubles depth = FlowDepth(T0, T1, h0, Load(c.h0 + j + 1), e0, e1, flows);
+    const Doubles N = Wide(Load(c.Nc[1] + j));
+    const Doubles Mbar =
+        Mean4(Load(c.Mc[2] + j), Load(c.Mc[2] + j + 1), Load(c.Mc[1] + j), Load(c.Mc[1] + j + 1));
+    const DMask active = live & flows & !(depth < static_cast<double>(k.flowDepthLimit));
+    const Doubles F = Friction(N, Mbar, Load(c.n + j), depth, k, active);
+    Doubles A;
+    if constexpr (kSpherical)
+    {
+        A = (1.0 - F) * N - (Wide(e1) - Wide(e0)) * k.s * depth * Wide(Load(c.gDtOverDy + j));
+    }
+    else
+    {
+        A = (1.0 - F) * N - (Wide(e1) - Wide(e0)) * kG * k.s * k.cartesianRatio * depth;
+    }
+
+    const Floats fn = Load(c.FN[1] + j);
+    const DMask advects = band & Advects(h0, fn, k);
+    if (Any(advects & active))
+    {
+        const Doubles f = kSpherical ? k.s * Wide(Load(c.dtOverDx + j)) : Splat(k.cartesianRatio * k.s);
+        const Doubles dn = Wide(fn);
+        const Floats fnSouth = Load(c.FN[1] + j - 1);
+        const Floats fnNorth = Load(c.FN[1] + j + 1);
+        const Doubles cj = RowCos(c, j, kSpherical);
+        const Doubles NN = cj * N * N / dn;
+        const Doubles Ns = Wide(Load(c.Nc[1] + j - 1));
+        const Doubles Nn = Wide(Load(c.Nc[1] + j + 1));
+        // Along y, upwind; the spherical form weights each N^2 term by its row.
+        const DMask southDry = Wide((fnSouth < kEpsF) | (Load(c.Tn[2] + j - 1) < kEpsF) | (T0 < kEpsF));
+        const DMask northDry = Wide((fnNorth < kEpsF) | (Load(c.Tn[2] + j + 2) < kEpsF) | (T1 < kEpsF));
+        const Doubles aPositive =
+            Select(southDry, NN, NN - RowCos(c, j - 1, kSpherical) * Ns * Ns / Wide(fnSouth));
+        const Doubles aOther =
+            Select(northDry, -(cj * N * N) / dn, RowCos(c, j + 1, kSpherical) * Nn * Nn / Wide(fnNorth) - NN);
+        const Doubles a = Select(N > 0.0, aPositive, aOther);
+        A = Select(advects, A - a * f, A);
+        // Across, upwind on the mean x discharge.
+        const Doubles NM = N * Mbar / dn;
+        const DMask west = (Mbar > 0.0) & Wet(Load(c.Tn[0] + j)) & Wet(Load(c.Tn[0] + j + 1)) &
+                           Wet(Load(c.Tn[1] + j)) & Wet(Load(c.Tn[1] + j + 1));
+        const DMask east = (Mbar <= 0.0) & Wet(Load(c.Tn[3] + j)) & Wet(Load(c.Tn[4] + j)) &
+                           Wet(Load(c.Tn[3] + j + 1)) & Wet(Load(c.Tn[4] + j + 1));
+        const Floats fnWest = Load(c.FN[0] + j);
+        const Floats fnEast = Load(c.FN[2] + j);
+        const Doubles Mu =
+            Mean4(Load(c.Mc[1] + j + 1), Load(c.Mc[1] + j), Load(c.Mc[0] + j), Load(c.Mc[0] + j + 1));
+        const Doubles Md =
+            Mean4(Load(c.Mc[3] + j), Load(c.Mc[3] + j + 1), Load(c.Mc[2] + j), Load(c.Mc[2] + j + 1));
+        const Doubles westTerm =
+            Select(Wide(fnWest < kEpsF), NM * f, (NM - Mu * Wide(Load(c.Nc[0] + j)) / Wide(fnWest)) * f);
+        const Doubles eastTerm =
+            Select(Wide(fnEast >= kEpsF), (Md * Wide(Load(c.Nc[2] + j)) / Wide(fnEast) - NM) * f,
+                   -N * f * Mbar / dn);
+        A = Select(advects & west, A - westTerm, Select(advects & east, A - eastTerm, A));
+    }
+    if constexpr (kSpherical)
+    {
+        if (k.coriolis)
+        {
+            A = A - k.s * 4.0 * Wide(Load(c.coriolisN + j)) * Mbar;
+        }
+    }
+    Doubles R = A / (1.0 + F);
+    R = Select(Abs(R) < (kSpherical ? 0.0001 : 0.001), Doubles{}, R);
+    depthOut = depth;
+    stored = active;
+    return Select(Narrow(active), Narrow(Clamp(R, static_cast<double>(k.velocityLimit) * depth)), Floats{});
+}
+
+// The extreme grids of column i.
+struct ExtremeColumns
+{
+    float* flowDepthMax;
+    float* curMax;
+    float* curMaxDepth;
+    float* curMaxTime;
+    float* rouse;
+    const float* sediment;
+    float* curMaxAngle;
+    float* froude2Max;
+    float* curAtFroude2Max;
+    float* depthAtFroude2Max;
+    float* timeAtFroude2Max;
+    float* froudeMax;
+    float* dragMax;
+    float* froude2U;
+    float* froude2V;
+    float* nMax;
+    float* mMax;
+    float* disFluxMax;
+    float* disFluxAngle;
+    float* momentumFluxMax;
+    const float* T;
+};
+
+RUVO_LANES_INLINE ExtremeColumns ExtremesOf(Domain& d, int i)
+{
+    return {d.flowDepthMax[i],
+            d.curMax[i],
+            d.curMaxDepth[i],
+            d.curMaxTime[i],
+            d.rouse[i],
+            d.sediment[i],
+            d.curMaxAngle[i],
+            d.froude2Max[i],
+            d.curAtFroude2Max[i],
+            d.depthAtFroude2Max[i],
+            d.timeAtFroude2Max[i],
+            d.froudeMax[i],
+            d.dragMax[i],
+            d.froude2U[i],
+            d.froude2V[i],
+            d.nMax[i],
+            d.mMax[i],
+            d.disFluxMax[i],
+            d.disFluxAngle[i],
+            d.momentumFluxMax[i],
+            d.totalDepth[Domain::kNext][i]};
+}
+
+// A grid value raised to v where v is larger.
+RUVO_LANES_INLINE void Raise(float* p, Floats v)
+{
+    Store(p, Max(Load(p), v));
+}
+
+// The largest momentum flux sqrtf(N^4 / DN^2 + M^4 / DM^2), with the float
+// powers taken only in lanes where the value can beat the stored one: the
+// same sum in double is within a few float roundings of it, so a lane whose
+// double value falls clearly short keeps its maximum as the float value
+// would.
+RUVO_LANES_INLINE void RaiseMomentumFlux(float* p, Floats M, Floats N, Floats DM, Floats DN, FMask wet)
+{
+    const Floats largest = Load(p);
+    const Doubles n2 = Wide(N) * Wide(N);
+    const Doubles m2 = Wide(M) * Wide(M);
+    const Doubles dn = Wide(DN);
+    const Doubles dm = Wide(DM);
+    const Doubles estimate = Sqrt(n2 * n2 / (dn * dn) + m2 * m2 / (dm * dm));
+    const FMask ordinary =
+        (Abs(N) < 1e9f) & (Abs(M) < 1e9f) & (Abs(DN) < 1e15f) & (Abs(DM) < 1e15f) & (largest > 1e-10f);
+    const FMask short_ = Narrow(estimate < Wide(largest) * (1.0 - 1e-5)) & ordinary;
+    const FMask candidates = wet & !short_;
+    if (!Any(candidates))
+    {
+        return;
+    }
+    Floats result = largest;
+    for (int l = 0; l < kWidth; ++l)
+    {
+        if (candidates[l])
+        {
+            const float m = __builtin_sqrtf(std::pow(N[l], 4.0f) / (DN[l] * DN[l]) +
+                                            std::pow(M[l], 4.0f) / (DM[l] * DM[l]));
+            result[l] = std::max(largest[l], m);
+        }
+    }
+    Store(p, result);
+}
+
+// The extremes and the Rouse number of rows j .. j + 7 after both fluxes;
+// `bearing(M, N)` is the scalar flow direction.
+template <bool spherical, typename Bearing>
+RUVO_LANES_INLINE void Extremes(const ExtremeColumns& x, int j, Floats M, Floats N, Floats DM, Floats DN,
+                                float L, float tMinutes, bool sedimentOn, Bearing bearing)
+{
+    const Floats T = Load(x.T + j);
+    const Floats u = M / DM;
+    const Floats v = N / DN;
+    const Floats speed2 = v * v + u * u;
+    const Floats meanDepth = (DM + DN) * 0.5f;
+    const FMask deepFaces = spherical ? (DN > 0.05f) & (DM > 0.05f) : All(true);
+    const Floats speed = Sqrt(speed2);
+
+    if (!spherical)
+    {
+        Raise(x.flowDepthMax + j, meanDepth);
+    }
+    {
+        const Floats cur = Load(x.curMax + j);
+        const FMask faster = (L < DN) & (L < DM) & deepFaces & (speed > cur);
+        Store(x.curMax + j, Select(faster, speed, cur));
+        Store(x.curMaxDepth + j, Select(faster, meanDepth, Load(x.curMaxDepth + j)));
+        Store(x.curMaxTime + j, Select(faster, Splat(tMinutes), Load(x.curMaxTime + j)));
+    }
+    {
+        const FMask moving = All(sedimentOn) & (DN > 0.001f) & (DM > 0.001f) & (speed2 > 0.001f);
+        Store(x.rouse + j, Select(moving, Load(x.sediment + j) / (speed + 0.001f), Splat(200.0f)));
+    }
+    {
+        // Directions: the current's of every step with a flux N beyond the
+        // threshold, and the largest bearing of the discharge, which its
+        // quadrant bounds.
+        const FMask turning = Abs(N) > (spherical ? 1e-5f : 0.001f);
+        const Floats largest = Load(x.disFluxAngle + j);
+        const Floats ceiling = Select(M >= 0.0f, Select(N > 0.0f, Splat(90.0f), Splat(180.0f)),
+                                      Select(N < 0.0f, Splat(270.0f), Splat(360.0f)));
+        const FMask mayBeat = (N != 0.0f) & (ceiling > largest);
+        if (Any(turning | mayBeat))
+        {
+            Floats angle = Load(x.curMaxAngle + j);
+            Floats newLargest = largest;
+            for (int l = 0; l < kWidth; ++l)
+            {
+                if (turning[l] || mayBeat[l])
+                {
+                    const double a = bearing(M[l], N[l]);
+                    if (turning[l])
+                    {
+                        angle[l] = static_cast<float>(a);
+                    }
+                    if (mayBeat[l])
+                    {
+                        newLargest[l] = std::max(largest[l], static_cast<float>(a));
+                    }
+                }
+            }
+            Store(x.curMaxAngle + j, angle);
+            Store(x.disFluxAngle + j, newLargest);
+        }
+    }
+    {
+        const FMask froudeCell = spherical ? (T > 0.05f) & (DN > 0.05f) & (DM > 0.05f) : All(true);
+        const Floats fr2 = spherical ? speed2 / (9.8f * T) : speed2 / ((DN + DM) * 9.8f * 0.5f);
+        const Floats largest = Load(x.froude2Max + j);
+        const FMask larger = froudeCell & (fr2 > largest);
+        if (Any(larger))
+        {
+            Store(x.froude2Max + j, Select(larger, Min(fr2, Splat(99999.0f)), largest));
+            Store(x.curAtFroude2Max + j,
+                  Select(larger, Min(speed, Splat(99999.0f)), Load(x.curAtFroude2Max + j)));
+            Store(x.depthAtFroude2Max + j, Select(larger, meanDepth, Load(x.depthAtFroude2Max + j)));
+            Store(x.timeAtFroude2Max + j, Select(larger, Splat(tMinutes), Load(x.timeAtFroude2Max + j)));
+        }
+    }
+    const FMask wetFaces = (Abs(DM) > 0.01f) & (Abs(DN) > 0.01f);
+    {
+        const Doubles fr = Sqrt(Wide(speed2) / ((Wide(DN) + Wide(DM)) * 9.8 * 0.5));
+        const FMask positiveDepth = spherical ? Abs(meanDepth) > 0.001f : meanDepth > 0.0f;
+        const Floats largest = Load(x.froudeMax + j);
+        const FMask larger = wetFaces & Narrow(fr > Wide(largest)) & (speed2 > 0.0f) & positiveDepth;
+        Store(x.froudeMax + j, Select(larger, Narrow(fr), largest));
+        const Floats drag = Load(x.dragMax + j);
+        Store(x.dragMax + j, Select(wetFaces, Max(drag, speed2 * (DN + DM) * 0.5f), drag));
+    }
+    {
+        const Floats fu = Load(x.froude2U + j);
+        Store(x.froude2U + j, Select(L < DM, Max(fu, u * u / ((DM + DN) * 9.8f * 0.5f)), fu));
+        const Floats fv = Load(x.froude2V + j);
+        Store(x.froude2V + j, Select(L < DN, Max(fv, v * v / ((DN + DM) * 9.8f * 0.5f)), fv));
+    }
+    Raise(x.nMax + j, N);
+    Raise(x.mMax + j, M);
+    Raise(x.disFluxMax + j, Sqrt(N * N + M * M));
+    RaiseMomentumFlux(x.momentumFluxMax + j, M, N, DM, DN, wetFaces);
+}
+
+// Phase 2 reads some thirty columns and writes twenty: more streams than the
+// hardware prefetchers follow, so the loop asks for its rows ahead itself.
+constexpr int kPrefetchRows = 64;
+
+RUVO_LANES_INLINE void Prefetch(const FluxColumns& c, const ExtremeColumns& x, int j)
+{
+    for (const float* p : {c.Tn[0], c.Tn[1], c.Tn[2], c.Tn[3], c.Tn[4], c.Mc[0], c.Mc[1], c.Mc[2],
+                           c.Mc[3], c.Nc[0], c.Nc[1], c.Nc[2], c.FM[0], c.FM[1], c.FM[2], c.FN[0],
+                           c.FN[1], c.FN[2], c.h0,    c.h1,    c.e0,    c.e1,    c.n})
+    {
+        __builtin_prefetch(p + j);
+    }
+    for (const float* p : {c.dtOverDx, c.gDtOverDx, c.gDtOverDy})
+    {
+        if (p != nullptr)
+        {
+            __builtin_prefetch(p + j);
+        }
+    }
+    for (float* p : {c.Mn,
+                     c.Nn,
+                     c.depthM,
+                     c.depthN,
+                     x.flowDepthMax,
+                     x.curMax,
+                     x.curMaxDepth,
+                     x.curMaxTime,
+                     x.rouse,
+                     x.curMaxAngle,
+                     x.froude2Max,
+                     x.curAtFroude2Max,
+                     x.depthAtFroude2Max,
+                     x.timeAtFroude2Max,
+                     x.froudeMax,
+                     x.dragMax,
+                     x.froude2U,
+                     x.froude2V,
+                     x.nMax,
+                     x.mMax,
+                     x.disFluxMax,
+                     x.disFluxAngle,
+                     x.momentumFluxMax})
+    {
+        __builtin_prefetch(p + j, 1);
+    }
+    __builtin_prefetch(x.sediment + j);
+}
+
+// Phase 2 on rows jBegin .. jBegin + 8 k - 1 of column i, as many whole
+// blocks of eight as fit below jEnd; returns the first row not done.
+template <bool kSpherical, typename Bearing>
+RUVO_LANES_INLINE int FluxColumnLanes(Domain& d, const RuvoMorvik::StepParams& p, const FluxConstants& k,
+                                      int i, int jBegin, int jEnd, Bearing bearing)
+{
+    const FluxColumns c = ColumnsOf<kSpherical>(d, i);
+    const ExtremeColumns x = ExtremesOf(d, i);
+    const float tMinutes = static_cast<float>(p.timeSeconds / 60.0);
+    const bool bandColumn = !kSpherical || (2 < i && i < k.nx - 2);
+    Floats rows{};
+    for (int l = 0; l < kWidth; ++l)
+    {
+        rows[l] = static_cast<float>(l);
+    }
+    int j = jBegin;
+    for (; j + kWidth <= jEnd; j += kWidth)
+    {
+        Prefetch(c, x, j + kPrefetchRows);
+        const Floats row = rows + static_cast<float>(j);
+        const DMask band = Wide(
+            All(bandColumn) & (kSpherical ? (row > 2.0f) & (row < static_cast<float>(k.ny - 2)) : All(true)));
+        const DMask live = kSpherical ? Wide(!(Load(c.h0 + j) < k.wallDepthLimit)) : ~DMask{};
+        Doubles depthX;
+        Doubles depthY;
+        DMask storedX;
+        DMask storedY;
+        const Floats M = XFlux<kSpherical>(c, k, band, live, j, depthX, storedX);
+        const Floats N = YFlux<kSpherical>(c, k, band, live, j, depthY, storedY);
+        Store(c.Mn + j, M);
+        Store(c.Nn + j, N);
+        const Floats DM = Select(Narrow(storedX), Narrow(depthX), Load(c.depthM + j));
+        const Floats DN = Select(Narrow(storedY), Narrow(depthY), Load(c.depthN + j));
+        Store(c.depthM + j, DM);
+        Store(c.depthN + j, DN);
+        Extremes<kSpherical>(x, j, M, N, DM, DN, k.flowDepthLimit, tMinutes, p.sedimentAnalysisOn, bearing);
+    }
+    return j;
+}
+} // namespace RuvoMorvikLanes

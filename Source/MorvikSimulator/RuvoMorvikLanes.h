@@ -1,0 +1,144 @@
+#pragma once
+
+#include <cstring>
+
+// Eight neighbouring rows of a column at once, for the flux kernels. Every
+// lane performs the scalar operations in the scalar order on the same float
+// and double types, so it yields the scalar bits; a branch of the scalar code
+// becomes a select between candidates that are all computed. The types are
+// compiler vectors of a fixed width: each instruction set that the kernels
+// are built for maps them onto its own registers.
+namespace RuvoMorvikLanes
+{
+constexpr int kWidth = 8;
+typedef float Floats __attribute__((vector_size(kWidth * sizeof(float))));
+typedef double Doubles __attribute__((vector_size(kWidth * sizeof(double))));
+// Lanes of 0 or -1, of the types that comparisons give.
+using FMask = decltype(Floats{} < Floats{});
+using DMask = decltype(Doubles{} < Doubles{});
+
+#define RUVO_LANES_INLINE inline __attribute__((always_inline))
+
+RUVO_LANES_INLINE Floats Load(const float* p)
+{
+    Floats v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+RUVO_LANES_INLINE void Store(float* p, Floats v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+RUVO_LANES_INLINE Doubles Wide(Floats v)
+{
+    return __builtin_convertvector(v, Doubles);
+}
+
+RUVO_LANES_INLINE Floats Narrow(Doubles v)
+{
+    return __builtin_convertvector(v, Floats);
+}
+
+RUVO_LANES_INLINE DMask Wide(FMask m)
+{
+    return __builtin_convertvector(m, DMask);
+}
+
+RUVO_LANES_INLINE FMask Narrow(DMask m)
+{
+    return __builtin_convertvector(m, FMask);
+}
+
+RUVO_LANES_INLINE Floats Splat(float f)
+{
+    return Floats{} + f;
+}
+
+RUVO_LANES_INLINE Doubles Splat(double f)
+{
+    return Doubles{} + f;
+}
+
+RUVO_LANES_INLINE FMask All(bool b)
+{
+    return FMask{} + (b ? -1 : 0);
+}
+
+RUVO_LANES_INLINE Floats Select(FMask m, Floats a, Floats b)
+{
+    return m ? a : b;
+}
+
+RUVO_LANES_INLINE Doubles Select(DMask m, Doubles a, Doubles b)
+{
+    return m ? a : b;
+}
+
+RUVO_LANES_INLINE Floats Abs(Floats a)
+{
+    FMask bits;
+    std::memcpy(&bits, &a, sizeof a);
+    bits &= 0x7fffffff;
+    std::memcpy(&a, &bits, sizeof a);
+    return a;
+}
+
+RUVO_LANES_INLINE Doubles Abs(Doubles a)
+{
+    DMask bits;
+    std::memcpy(&bits, &a, sizeof a);
+    bits &= 0x7fffffffffffffffL;
+    std::memcpy(&a, &bits, sizeof a);
+    return a;
+}
+
+// std::max(a, b) and std::min(a, b) lane by lane, NaN handling included.
+template <typename V> RUVO_LANES_INLINE V Max(V a, V b)
+{
+    return (a < b) ? b : a;
+}
+
+template <typename V> RUVO_LANES_INLINE V Min(V a, V b)
+{
+    return (b < a) ? b : a;
+}
+
+template <typename M> RUVO_LANES_INLINE bool Any(M m)
+{
+    long long any = 0;
+    for (int l = 0; l < kWidth; ++l)
+    {
+        any |= m[l];
+    }
+    return any != 0;
+}
+
+// Square roots lane by lane: exact, as the scalar ones.
+RUVO_LANES_INLINE Doubles Sqrt(Doubles v)
+{
+    Doubles r;
+    for (int l = 0; l < kWidth; ++l)
+    {
+        r[l] = __builtin_sqrt(v[l]);
+    }
+    return r;
+}
+
+RUVO_LANES_INLINE Floats Sqrt(Floats v)
+{
+    Floats r;
+    for (int l = 0; l < kWidth; ++l)
+    {
+        r[l] = __builtin_sqrtf(v[l]);
+    }
+    return r;
+}
+
+// The mean of four floats, summed in double in the order given.
+RUVO_LANES_INLINE Doubles Mean4(Floats a, Floats b, Floats c, Floats e)
+{
+    return (Wide(a) + Wide(b) + Wide(c) + Wide(e)) * 0.25;
+}
+} // namespace RuvoMorvikLanes
