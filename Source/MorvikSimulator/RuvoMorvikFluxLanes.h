@@ -418,6 +418,53 @@ RUVO_LANES_INLINE void RaiseMomentumFlux(float* p, Floats M, Floats N, Floats DM
     Store(p, result);
 }
 
+// atan(t) for 0 <= t <= 1 to a few ulps: above tan(pi/8), atan(t) = pi/4 +
+// atan((t - 1) / (t + 1)); below, the Taylor series to well past double
+// precision.
+RUVO_LANES_INLINE Doubles AtanUnit(Doubles t)
+{
+    const DMask upper = t > 0.41421356237309503;
+    const Doubles u = Select(upper, (t - 1.0) / (t + 1.0), t);
+    const Doubles u2 = u * u;
+    Doubles series = Splat(1.0 / 45.0);
+    for (int k = 21; k >= 0; --k)
+    {
+        const double term = 1.0 / (2 * k + 1);
+        series = Splat(k % 2 == 0 ? term : -term) + u2 * series;
+    }
+    return Select(upper, Splat(0.7853981633974483), Doubles{}) + u * series;
+}
+
+// The flow's bearing in degrees as a float, for lanes where it is certain to
+// be the float of the scalar bearing: the lanes' arc tangent and the
+// library's are both within a few double ulps of the true angle, so where no
+// float boundary lies within a wide margin of it, both round to the same
+// float. `certain` is false elsewhere (and for flows along an axis), where
+// the caller takes the scalar bearing.
+RUVO_LANES_INLINE Floats FloatBearing(Floats M, Floats N, FMask& certain)
+{
+    const Doubles y = Wide(M);
+    const Doubles x = Wide(N);
+    const Doubles ay = Abs(y);
+    const Doubles ax = Abs(x);
+    const DMask steep = ay > ax;
+    Doubles a = AtanUnit(Select(steep, ax / ay, ay / ax));
+    a = Select(steep, 1.5707963267948966 - a, a);
+    a = Select(x < 0.0, 3.141592653589793 - a, a);
+    a = Select(y < 0.0, -a, a);
+    const Doubles degrees = a * (180.0 / 3.14159265358979323846);
+    const Doubles bearing = Select(degrees < 0.0, degrees + 360.0, degrees);
+    const Floats rounded = Narrow(bearing);
+    const Doubles margin = bearing * 1e-13;
+    const Doubles inf = Splat(__builtin_inf());
+    // A bearing just short of 360 that the library's rounding could carry to
+    // 360 becomes 0 there.
+    const DMask ordinary = (ay > 0.0) & (ax > 0.0) & (ay < inf) & (ax < inf) & (bearing + margin < 360.0);
+    certain =
+        Narrow(ordinary) & (Narrow(bearing - margin) == rounded) & (Narrow(bearing + margin) == rounded);
+    return rounded;
+}
+
 // The extremes and the Rouse number of rows j .. j + 7 after both fluxes;
 // `bearing(M, N)` is the scalar flow direction.
 template <bool spherical, typename Bearing>
@@ -458,11 +505,14 @@ RUVO_LANES_INLINE void Extremes(const ExtremeColumns& x, int j, Floats M, Floats
         const FMask mayBeat = (N != 0.0f) & (ceiling > largest);
         if (Any(turning | mayBeat))
         {
-            Floats angle = Load(x.curMaxAngle + j);
-            Floats newLargest = largest;
+            FMask certain;
+            const Floats lanes = FloatBearing(M, N, certain);
+            Floats angle = Select(turning, lanes, Load(x.curMaxAngle + j));
+            Floats newLargest = Select(mayBeat, Max(largest, lanes), largest);
+            const FMask uncertain = (turning | mayBeat) & !certain;
             for (int l = 0; l < kWidth; ++l)
             {
-                if (turning[l] || mayBeat[l])
+                if (uncertain[l])
                 {
                     const double a = bearing(M[l], N[l]);
                     if (turning[l])

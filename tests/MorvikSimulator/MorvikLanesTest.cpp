@@ -1,0 +1,79 @@
+// The flux kernels' own arc tangent: wherever it says its float bearing is
+// certain, it is the float of the library's bearing, bit for bit, and it is
+// certain for nearly every flow, so the library is rarely called.
+#include "RuvoMorvikFluxLanes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace
+{
+using namespace RuvoMorvikLanes;
+
+// The bearing of the cell code: degrees clockwise from north in [0, 360).
+float LibraryBearing(float M, float N)
+{
+    const double degrees =
+        std::atan2(static_cast<double>(M), static_cast<double>(N)) * (180.0 / 3.14159265358979323846);
+    const double bearing = degrees < 0.0 ? degrees + 360.0 : degrees;
+    return static_cast<float>(bearing >= 360.0 ? 0.0 : bearing);
+}
+
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+} // namespace
+
+TEST(MorvikLanes, CertainBearingsAreTheLibrarysBits)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_real_distribution<float> decades(-4.0f, 4.0f);
+    std::vector<float> ms;
+    std::vector<float> ns;
+    for (int k = 0; k < 200000; ++k)
+    {
+        ms.push_back(unit(random) * std::pow(10.0f, decades(random)));
+        ns.push_back(unit(random) * std::pow(10.0f, decades(random)));
+    }
+    // Flows along the axes and between them, tiny against large, signed
+    // zeros: the lanes must leave what they cannot settle to the library.
+    const float special[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-30f, -1e-30f, 3e4f, -3e4f, 1e-45f};
+    for (float m : special)
+    {
+        for (float n : special)
+        {
+            ms.push_back(m);
+            ns.push_back(n);
+        }
+    }
+    while (ms.size() % kWidth != 0)
+    {
+        ms.push_back(1.0f);
+        ns.push_back(1.0f);
+    }
+
+    std::size_t certainCount = 0;
+    for (std::size_t k = 0; k < ms.size(); k += kWidth)
+    {
+        FMask certain;
+        const Floats lanes = FloatBearing(Load(&ms[k]), Load(&ns[k]), certain);
+        for (int l = 0; l < kWidth; ++l)
+        {
+            if (!certain[l])
+            {
+                continue;
+            }
+            ++certainCount;
+            const float expected = LibraryBearing(ms[k + l], ns[k + l]);
+            ASSERT_TRUE(SameBits(lanes[l], expected))
+                << "M " << ms[k + l] << " N " << ns[k + l] << ": " << lanes[l] << " against " << expected;
+        }
+    }
+    EXPECT_GT(static_cast<double>(certainCount), 0.999 * 200000.0) << "the library is called for most flows";
+}
