@@ -35,24 +35,10 @@ std::string RouseHeader(const RuvoMorvikDomain& d, const Range& range)
     return s;
 }
 
-// Rows from yMin, ten values to a line, the first of each line without a
-// field width, an empty line after each row.
 template <typename Cell> std::string RouseBody(const RuvoMorvikDomain& d, Cell cell)
 {
     std::string s;
-    for (int j = 1; j <= d.ny; ++j)
-    {
-        for (int i = 1; i <= d.nx; ++i)
-        {
-            const bool first = (i - 1) % 10 == 0;
-            if (first && i > 1)
-            {
-                s += "\n";
-            }
-            cell(s, i, j, first ? 0 : 13);
-        }
-        s += "\n\n";
-    }
+    AppendSurferRows(s, d.nx, d.ny, 13, cell);
     return s;
 }
 

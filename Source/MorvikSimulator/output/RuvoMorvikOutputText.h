@@ -25,6 +25,27 @@ RuvoUtility::RuvoGridProps GridHeader(const RuvoMorvikDomain& domain, double zMi
 // `text` right-aligned in a field of `width` characters.
 void AppendRightAligned(std::string& out, std::string_view text, int width);
 
+// The values of a Surfer text grid as this engine writes them: rows from
+// yMin, ten values to a line, each but the first of a line right-aligned in
+// `width` characters, an empty line after each row. cell(out, i, j,
+// fieldWidth) appends the value of node (i, j), counted from 1.
+template <typename Cell> void AppendSurferRows(std::string& out, int nx, int ny, int width, Cell cell)
+{
+    for (int j = 1; j <= ny; ++j)
+    {
+        for (int i = 1; i <= nx; ++i)
+        {
+            const bool first = (i - 1) % 10 == 0;
+            if (first && i > 1)
+            {
+                out += '\n';
+            }
+            cell(out, i, j, first ? 0 : width);
+        }
+        out += "\n\n";
+    }
+}
+
 // Reports a file that could not be written, on standard error.
 void ReportWriteFailure(const std::string& path, const std::string& message);
 

@@ -219,27 +219,21 @@ std::string SurferText(const RuvoMorvikDomain& d, SnapshotValues& s, int width)
     std::string out;
     out.reserve(128 + s.values.size() * static_cast<std::size_t>(width + 1));
     RuvoUtility::AppendGRDTextHeader(out, GridHeader(d, s.minimum, s.maximum), 7, 7);
-    std::size_t k = 0;
-    for (int j = 1; j <= d.ny; ++j)
-    {
-        for (int i = 0; i < d.nx; ++i, ++k)
-        {
-            if (i > 0 && i % 10 == 0)
-            {
-                out += '\n';
-            }
-            const int fieldWidth = i % 10 == 0 ? 0 : width;
-            if (s.written[k])
-            {
-                AppendFixedWidth(out, s.values[k], 7, fieldWidth);
-            }
-            else
-            {
-                AppendRightAligned(out, "0", fieldWidth);
-            }
-        }
-        out += "\n\n";
-    }
+    const auto nx = static_cast<std::size_t>(d.nx);
+    AppendSurferRows(out, d.nx, d.ny, width,
+                     [&s, nx](std::string& text, int i, int j, int fieldWidth)
+                     {
+                         const std::size_t k =
+                             static_cast<std::size_t>(j - 1) * nx + static_cast<std::size_t>(i - 1);
+                         if (s.written[k])
+                         {
+                             AppendFixedWidth(text, s.values[k], 7, fieldWidth);
+                         }
+                         else
+                         {
+                             AppendRightAligned(text, "0", fieldWidth);
+                         }
+                     });
     return out;
 }
 
