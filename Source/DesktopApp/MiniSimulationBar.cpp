@@ -3,6 +3,7 @@
 #include "RuvoDialogSeam.h"
 #include "RuvoError.h"
 #include "RuvoHeader.h"
+#include "RuvoModelTime.h"
 #include "RuvoTaskbarButton.h"
 #include "ui_MiniSimulationBar.h"
 
@@ -221,7 +222,7 @@ QString MiniSimulationBar::LabelText() const
 QString MiniSimulationBar::ClockText(int stepIndex) const
 {
     // In single precision, as the engines keep their times.
-    const float milliseconds = (static_cast<float>(stepIndex) * timeStep + startMinutes * 60.0f) * 1000.0f;
+    const float milliseconds = RuvoModelTime::SecondsAtStep(stepIndex, timeStep, startMinutes) * 1000.0f;
     if (!std::isfinite(milliseconds))
         return QStringLiteral("--:--:--");
     return FormatClock(std::llround(milliseconds));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RuvoModelTime.h"
 #include "RuvoSimulationOptions.h"
 
 #include <array>
@@ -7,11 +8,9 @@
 
 // When the snapshot families of a run are due (the CPU and GPU engines share
 // it). The time of state k is k * dt + start * 60 seconds; a family is due at
-// a state that lies on a multiple of its interval. The settings are 32-bit floats (a typed 0.3 is
-// stored as 0.300000012), so deciding this in float drops files; instead the
-// step, start and intervals are read as the decimals they were typed as and
-// taken at whole microseconds, and the test is done in integers. Each multiple
-// of the interval that a step starts on is then written exactly once.
+// a state that lies on a multiple of its interval, as the typed settings
+// stand for it (RuvoModelTime.h). Each multiple of the interval that a step
+// starts on is then written exactly once.
 class RuvoOutputSchedule
 {
 public:
@@ -34,9 +33,9 @@ public:
     std::int64_t Seconds(unsigned step) const;
 
 private:
-    std::int64_t MicrosAt(unsigned step) const;
+    RuvoModelTime::Span SpanAt(unsigned step) const;
 
-    std::int64_t dtMicros = 0;
-    std::int64_t startMicros = 0;
-    std::array<std::int64_t, kFamilyCount> intervalMicros{}; // 0: never due
+    float dt = 0.0f;
+    double startSeconds = 0.0;
+    std::array<double, kFamilyCount> intervals{}; // 0: never due
 };

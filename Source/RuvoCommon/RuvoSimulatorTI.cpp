@@ -1,9 +1,9 @@
 #include "RuvoSimulatorTI.h"
 
 #include "RuvoError.h"
+#include "RuvoModelTime.h"
 #include "RuvoStopwatch.h"
 
-#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -11,25 +11,22 @@
 
 int RuvoUtility::ComputeStepCount(const RuvoSimulationOptions& options)
 {
-    const double dt = options.dt;
-    const double start = options.start;
-    const double end = options.end;
+    const double dt = RuvoModelTime::TypedDecimal(options.dt);
+    const double start = RuvoModelTime::TypedDecimal(options.start);
+    const double end = RuvoModelTime::TypedDecimal(options.end);
     if (!std::isfinite(dt) || dt <= 0.0 || end == start)
     {
         return 0;
     }
-    const double quotient = 60.0 * (end - start) / dt;
-    if (!std::isfinite(quotient))
+    // The span's rounding grows with the terms that the subtraction cancels.
+    RuvoModelTime::Span run;
+    run.seconds = 60.0 * (end - start);
+    run.magnitude = 60.0 * (std::fabs(end) + std::fabs(start));
+    const double whole = RuvoModelTime::WholeIntervals(run, dt);
+    if (!std::isfinite(whole))
     {
         return 0;
     }
-    // Relative rounding of the stored dt and of end - start (which the
-    // subtraction magnifies by (|end| + |start|) / |end - start|).
-    const double inputRounding =
-        FLT_EPSILON * (1.0 + (std::fabs(end) + std::fabs(start)) / std::fabs(end - start));
-    const double nearest = std::round(quotient);
-    const double whole =
-        std::fabs(quotient - nearest) <= std::fabs(quotient) * inputRounding ? nearest : std::trunc(quotient);
     if (whole > static_cast<double>(INT_MAX) || whole < static_cast<double>(INT_MIN))
     {
         return 0;

@@ -14,15 +14,13 @@ namespace RuvoUtility
 {
 // Number of base time steps from `start` to `end` (minutes) at `dt` seconds:
 // the whole part, toward zero, of q = 60 * (end - start) / dt evaluated in
-// double from the stored 32-bit settings. Those settings are floats: a typed
-// 0.1 is stored as 0.100000001..., which would make the 6000 steps of ten
-// minutes 5999.9999. So a q that lies within the rounding of the stored
-// inputs (one float epsilon for dt and for end - start, the latter magnified
-// by the subtraction) of a whole number counts as that number. Ten minutes at
-// 0.1 s give 6000; one minute at 0.7 s gives 85 (q = 85.71). A count below
-// zero (end before start) is kept. A dt that is zero, negative or not finite,
-// or a q that is not finite or does not fit an int, gives 0, which the
-// engines' Initialize reject as a zero time step.
+// double from the stored 32-bit settings, a q within their rounding of a
+// whole number counting as that number (RuvoModelTime.h): a typed 0.1 is
+// stored as 0.100000001..., which would make the 6000 steps of ten minutes
+// 5999.9999. Ten minutes at 0.1 s give 6000; one minute at 0.7 s gives 85
+// (q = 85.71). A count below zero (end before start) is kept. A dt that is
+// zero, negative or not finite, or a q that is not finite or does not fit an
+// int, gives 0, which the engines' Initialize reject as a zero time step.
 int ComputeStepCount(const RuvoSimulationOptions& options);
 } // namespace RuvoUtility
 

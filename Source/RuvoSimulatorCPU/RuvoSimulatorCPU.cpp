@@ -2,6 +2,7 @@
 
 #include "RuvoError.h"
 #include "RuvoGridFiles.h"
+#include "RuvoModelTime.h"
 #include "RuvoSaveTasks.h"
 
 #include <omp.h>
@@ -278,7 +279,7 @@ void RuvoSimulatorCPU::Step(unsigned step, unsigned* stride)
     input.step = step;
     if (options.periodicInputOn)
     {
-        const float t = static_cast<float>(step) * options.dt + options.start * 60.0f;
+        const float t = RuvoModelTime::SecondsAtStep(step, options.dt, options.start);
         input.sampleApplied = series.Sample(input.sample, t);
     }
     RunStepRegion(domainSimulators, sources, options, schedule, input);

@@ -1,5 +1,7 @@
 #include "RuvoStepRegion.h"
 
+#include "RuvoModelTime.h"
+
 #include <omp.h>
 
 namespace
@@ -48,9 +50,8 @@ void RunStepRegion(std::vector<RuvoDomainSimulator>& domains, const RuvoSourceGr
                    const RuvoSimulationOptions& options, const RuvoOutputSchedule& schedule,
                    const RuvoStepInput& input)
 {
-    const float start = options.start * 60.0f;
-    const float t0 = static_cast<float>(input.step) * options.dt + start;
-    const float t1 = static_cast<float>(input.step + 1) * options.dt + start;
+    const float t0 = RuvoModelTime::SecondsAtStep(input.step, options.dt, options.start);
+    const float t1 = RuvoModelTime::SecondsAtStep(input.step + 1, options.dt, options.start);
     const bool output = schedule.AnyDue(input.step);
 
 #pragma omp parallel

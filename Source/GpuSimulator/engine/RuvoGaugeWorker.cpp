@@ -1,16 +1,9 @@
 #include "RuvoGaugeWorker.h"
 
 #include "RuvoGaugePipeline.h"
+#include "RuvoModelTime.h"
 
 #include <utility>
-
-namespace
-{
-float TimeOfState(unsigned step, const RuvoSimulationOptions& options)
-{
-    return static_cast<float>(step - 1) * options.dt + options.start * 60.0f;
-}
-} // namespace
 
 RuvoGaugeWorker::RuvoGaugeWorker(const RuvoGpuRunContext& runContext) : context(runContext)
 {
@@ -95,7 +88,8 @@ void RuvoGaugeWorker::SampleDepths()
 
 void RuvoGaugeWorker::SampleStates(unsigned step)
 {
-    const float time = TimeOfState(step, *context.options);
+    // The states sampled at `step` are those the previous step ended with.
+    const float time = RuvoModelTime::SecondsAtStep(step - 1, context.options->dt, context.options->start);
     for (std::size_t d = 0; d < context.DomainCount(); ++d)
     {
         const unsigned n = GaugeCount(d);

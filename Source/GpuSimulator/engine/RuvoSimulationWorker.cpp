@@ -2,6 +2,7 @@
 
 #include "RuvoExtremaPipeline.h"
 #include "RuvoMemset.h"
+#include "RuvoModelTime.h"
 #include "RuvoSimPipeline.h"
 #include "SphericalPhiGen.h"
 
@@ -17,11 +18,6 @@ constexpr std::size_t kStateAndWorkGrids = 8;
 std::size_t Cells(const RuvoUtility::RuvoGridProps& props)
 {
     return static_cast<std::size_t>(props.nx) * props.ny;
-}
-
-float TimeOfStep(unsigned step, const RuvoSimulationOptions& options)
-{
-    return static_cast<float>(step) * options.dt + options.start * 60.0f;
 }
 } // namespace
 
@@ -102,8 +98,9 @@ void RuvoSimulationWorker::Step(unsigned step, bool skipExtrema)
 
 void RuvoSimulationWorker::ComputeStep(unsigned step, bool skipExtrema)
 {
-    const float t = TimeOfStep(step, *context.options);
-    const float t1 = TimeOfStep(step + 1, *context.options);
+    const RuvoSimulationOptions& o = *context.options;
+    const float t = RuvoModelTime::SecondsAtStep(step, o.dt, o.start);
+    const float t1 = RuvoModelTime::SecondsAtStep(step + 1, o.dt, o.start);
     FillIntermediate(step, t, t1);
     if (context.options->periodicInputOn)
     {

@@ -1,5 +1,7 @@
 #include "RuvoMorvikOutputSchedule.h"
 
+#include "RuvoModelTime.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,9 +9,6 @@ namespace RuvoMorvik
 {
 namespace
 {
-// Relative slack of a step time against a due time: four roundings of a
-// float (dt and the interval each hold the typed decimal to within 2^-24).
-constexpr double kRelativeSlack = 4.0 / 16777216.0;
 // Beyond this many due times the count no longer fits exactly in a double.
 constexpr double kMaxCount = 9007199254740992.0;
 } // namespace
@@ -20,19 +19,19 @@ std::uint64_t DueTimesReached(std::uint64_t step, float dt, float interval)
     {
         return 0;
     }
-    // Exact for every step count below 2^29: a float has 24 significant bits.
-    const double t = static_cast<double>(step) * static_cast<double>(dt);
-    // Half a step at most, so a due time is never taken more than half a step
-    // early; t + slack grows with the step, so each due time is counted once.
-    const double slack = std::min(t * kRelativeSlack, 0.5 * static_cast<double>(dt));
-    const double count = std::floor((t + slack) / static_cast<double>(interval));
+    // A due time is never taken more than half a step early, and the count
+    // grows with the step, so each due time is counted once.
+    const double count = RuvoModelTime::WholeIntervals(RuvoModelTime::SpanOfSteps(step, dt),
+                                                       RuvoModelTime::TypedDecimal(interval));
     return static_cast<std::uint64_t>(std::min(count, kMaxCount));
 }
 
 int WholeSeconds(double t)
 {
-    const double slack = t > 0.0 ? t * kRelativeSlack : 0.0;
-    return static_cast<int>(std::floor(t + slack));
+    RuvoModelTime::Span span;
+    span.seconds = t;
+    span.magnitude = std::fabs(t);
+    return static_cast<int>(RuvoModelTime::WholeIntervals(span, 1.0));
 }
 
 bool IsOutputDue(std::uint64_t previousStep, std::uint64_t step, float dt, float interval)

@@ -15,7 +15,7 @@ namespace RuvoMorvik
 {
 // How many due times of `interval` lie at or before the time of `step`.
 // The float step and interval stand for the decimals that the user typed:
-// a step time within a few float roundings of a due time reaches it.
+// a step time within their rounding of a due time reaches it (RuvoModelTime.h).
 std::uint64_t DueTimesReached(std::uint64_t step, float dt, float interval);
 
 // True when an output of `interval` seconds is due at `step`. Never at step
