@@ -2,38 +2,43 @@
 
 #include "RuvoSchemeLanes.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace RuvoRowKernels
 {
 namespace
 {
-using RuvoLanes::Floats;
-using RuvoLanes::kWidth;
-using RuvoLanes::Mask;
-
-template <bool PerCellFriction, bool Coriolis, bool Lanes>
+// W lanes at a time, then the scalar formulas for the rest of the row; W 0
+// for the scalar formulas throughout.
+template <bool PerCellFriction, bool Coriolis, int W>
 RUVO_LANES_INLINE void FullFluxesOf(const RowGrids& g, const RuvoScheme::Constants& k,
                                     const RuvoScheme::Row& r, int y, int xBegin, int xEnd,
-                                    float* __restrict fluxXOut, float* __restrict fluxYOut)
+                                    const RuvoScheme::FaceDepthRows& depths, float* __restrict fluxXOut,
+                                    float* __restrict fluxYOut)
 {
     const RuvoScheme::View<false> cells = g.view;
-    const RuvoLanes::View lanes{cells.eta, cells.fluxX, cells.fluxY, cells.etaNext, cells.depth, cells.nx};
     const RuvoScheme::LinearSettings s = g.settings;
     const float* friction = PerCellFriction ? g.friction + y * cells.nx : nullptr;
     int x = xBegin;
-    for (; Lanes && x + kWidth <= xEnd; x += kWidth)
+    if constexpr (W > 0)
     {
-        const Floats h = lanes.H(x, y);
-        const Floats coefficient =
-            PerCellFriction ? RuvoLanes::Load(friction + x) : RuvoLanes::Splat(s.frictionConstant);
-        // Deep water feels no bottom.
-        const Floats n = RuvoLanes::Select(h < s.frictionOmitDepth, coefficient, 0.0f);
-        const Mask wall = h < s.wallDepth;
-        const Floats m = RuvoLanes::MomentumX<Coriolis>(lanes, k, r, x, y, n);
-        const Floats nn = RuvoLanes::MomentumY<Coriolis>(lanes, k, r, x, y, n);
-        RuvoLanes::Store(fluxXOut + x, RuvoLanes::Select(wall, 0.0f, m));
-        RuvoLanes::Store(fluxYOut + x, RuvoLanes::Select(wall, 0.0f, nn));
+        using L = RuvoLanes::Lanes<W>;
+        const typename L::View lanes{cells.eta, cells.fluxX, cells.fluxY, cells.etaNext, cells.depth, cells.nx};
+        for (int at = xBegin; xEnd - xBegin >= W && at < xEnd; at = L::NextBlock(at, xEnd))
+        {
+            const typename L::Floats h = lanes.H(at, y);
+            const typename L::Floats coefficient =
+                PerCellFriction ? L::Load(friction + at) : L::Splat(s.frictionConstant);
+            // Deep water feels no bottom.
+            const typename L::Floats n = L::Select(h < s.frictionOmitDepth, coefficient, 0.0f);
+            const typename L::Mask wall = h < s.wallDepth;
+            const typename L::Floats m = L::template MomentumX<Coriolis>(lanes, depths, k, r, at, y, n);
+            const typename L::Floats nn = L::template MomentumY<Coriolis>(lanes, depths, k, r, at, y, n);
+            L::Store(fluxXOut + at, L::Select(wall, 0.0f, m));
+            L::Store(fluxYOut + at, L::Select(wall, 0.0f, nn));
+            x = xEnd;
+        }
     }
     for (; x < xEnd; ++x)
     {
@@ -51,21 +56,39 @@ RUVO_LANES_INLINE void FullFluxesOf(const RowGrids& g, const RuvoScheme::Constan
     }
 }
 
-template <bool Lanes = true>
+template <int W>
 RUVO_LANES_INLINE void FullFluxesAny(const RowGrids& g, const RuvoScheme::Constants& k,
-                                     const RuvoScheme::Row& r, int y, int xBegin, int xEnd, float* fluxXOut,
-                                     float* fluxYOut)
+                                     const RuvoScheme::Row& r, int y, int xBegin, int xEnd,
+                                     const RuvoScheme::FaceDepthRows& depths, float* fluxXOut, float* fluxYOut)
 {
     const bool perCell = g.friction != nullptr;
     if (k.coriolis)
     {
-        perCell ? FullFluxesOf<true, true, Lanes>(g, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut)
-                : FullFluxesOf<false, true, Lanes>(g, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut);
+        perCell ? FullFluxesOf<true, true, W>(g, k, r, y, xBegin, xEnd, depths, fluxXOut, fluxYOut)
+                : FullFluxesOf<false, true, W>(g, k, r, y, xBegin, xEnd, depths, fluxXOut, fluxYOut);
     }
     else
     {
-        perCell ? FullFluxesOf<true, false, Lanes>(g, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut)
-                : FullFluxesOf<false, false, Lanes>(g, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut);
+        perCell ? FullFluxesOf<true, false, W>(g, k, r, y, xBegin, xEnd, depths, fluxXOut, fluxYOut)
+                : FullFluxesOf<false, false, W>(g, k, r, y, xBegin, xEnd, depths, fluxXOut, fluxYOut);
+    }
+}
+
+template <int W>
+RUVO_LANES_INLINE void FaceDepthRowAny(const RuvoScheme::View<false>& view, int y, int xBegin, int xEnd,
+                                       float* dx, float* dy)
+{
+    if constexpr (W > 0)
+    {
+        RuvoLanes::Lanes<W>::FaceDepthRow(view, y, xBegin, xEnd, dx, dy);
+    }
+    else
+    {
+        for (int x = xBegin; x < xEnd; ++x)
+        {
+            dx[x - xBegin] = RuvoScheme::FaceDepthX(view, x, y);
+            dy[x - xBegin] = RuvoScheme::FaceDepthY(view, x, y);
+        }
     }
 }
 
@@ -95,14 +118,23 @@ RUVO_LANES_INLINE void InteriorLevelsAny(const float* __restrict e, const float*
     }
 }
 
-// One set of the kernels per instruction set. No path contracts a * b + c
-// (the library is built without contraction), so FMA changes no result.
-#define RUVO_ROW_KERNELS(SUFFIX, TARGET)                                                                     \
+// One set of the kernels per instruction set, with a lane width its
+// registers hold whole. (AVX-512 keeps eight lanes: on sixteen the compiler
+// builds the lanes' comparisons and selects one lane at a time.) No path
+// contracts a * b + c (the library is built without contraction), so FMA
+// changes no result.
+#define RUVO_ROW_KERNELS(SUFFIX, TARGET, WIDTH)                                                              \
     TARGET void FullFluxes##SUFFIX(const RowGrids& g, const RuvoScheme::Constants& k,                        \
-                                   const RuvoScheme::Row& r, int y, int xBegin, int xEnd, float* fluxXOut,   \
+                                   const RuvoScheme::Row& r, int y, int xBegin, int xEnd,                    \
+                                   const RuvoScheme::FaceDepthRows& depths, float* fluxXOut,                 \
                                    float* fluxYOut)                                                          \
     {                                                                                                        \
-        FullFluxesAny(g, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut);                                         \
+        FullFluxesAny<WIDTH>(g, k, r, y, xBegin, xEnd, depths, fluxXOut, fluxYOut);                          \
+    }                                                                                                        \
+    TARGET void FaceDepthRow##SUFFIX(const RuvoScheme::View<false>& view, int y, int xBegin, int xEnd,       \
+                                     float* dx, float* dy)                                                   \
+    {                                                                                                        \
+        FaceDepthRowAny<WIDTH>(view, y, xBegin, xEnd, dx, dy);                                               \
     }                                                                                                        \
     TARGET void LinearFluxes##SUFFIX(const RuvoScheme::LinearRowInputs& in, const RuvoScheme::Constants& k,  \
                                      const RuvoScheme::Row& r, const RuvoScheme::LinearSettings& s,          \
@@ -118,9 +150,9 @@ RUVO_LANES_INLINE void InteriorLevelsAny(const float* __restrict e, const float*
         InteriorLevelsAny(e, h, m, n, nBelow, r, begin, end, out);                                           \
     }
 
-RUVO_ROW_KERNELS(Baseline, )
-RUVO_ROW_KERNELS(Avx2, __attribute__((target("avx2,fma"))))
-RUVO_ROW_KERNELS(Avx512, __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx2,fma"))))
+RUVO_ROW_KERNELS(Baseline, , 4)
+RUVO_ROW_KERNELS(Avx2, __attribute__((target("avx2,fma"))), 8)
+RUVO_ROW_KERNELS(Avx512, __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx2,fma"))), 8)
 #undef RUVO_ROW_KERNELS
 
 bool Runs(CodePath path)
@@ -197,18 +229,51 @@ bool ForceCodePath(CodePath path)
 }
 
 void FullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const RuvoScheme::Row& r, int y,
-                int xBegin, int xEnd, float* fluxXOut, float* fluxYOut)
+                int xBegin, int xEnd, const RuvoScheme::FaceDepthRows& depths, float* fluxXOut,
+                float* fluxYOut)
 {
     switch (ActiveCodePath())
     {
     case CodePath::Avx512:
-        return FullFluxesAvx512(grids, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut);
+        return FullFluxesAvx512(grids, k, r, y, xBegin, xEnd, depths, fluxXOut, fluxYOut);
     case CodePath::Avx2:
-        return FullFluxesAvx2(grids, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut);
+        return FullFluxesAvx2(grids, k, r, y, xBegin, xEnd, depths, fluxXOut, fluxYOut);
     case CodePath::Baseline:
-        return FullFluxesBaseline(grids, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut);
+        return FullFluxesBaseline(grids, k, r, y, xBegin, xEnd, depths, fluxXOut, fluxYOut);
     case CodePath::Scalar:
-        return FullFluxesAny<false>(grids, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut);
+        return FullFluxesAny<0>(grids, k, r, y, xBegin, xEnd, depths, fluxXOut, fluxYOut);
+    }
+}
+
+void FullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const RuvoScheme::Row& r, int y,
+                int xBegin, int xEnd, float* fluxXOut, float* fluxYOut)
+{
+    constexpr int kChunk = 256;
+    float rows[6][kChunk + 2];
+    for (int x0 = xBegin; x0 < xEnd; x0 += kChunk)
+    {
+        const int x1 = std::min(x0 + kChunk, xEnd);
+        for (int j = 0; j < 3; ++j)
+        {
+            FaceDepthRow(grids.view, y - 1 + j, x0 - 1, x1 + 1, rows[j], rows[3 + j]);
+        }
+        const RuvoScheme::FaceDepthRows depths{{rows[0], rows[1], rows[2]}, {rows[3], rows[4], rows[5]}, x0 - 1};
+        FullFluxes(grids, k, r, y, x0, x1, depths, fluxXOut, fluxYOut);
+    }
+}
+
+void FaceDepthRow(const RuvoScheme::View<false>& view, int y, int xBegin, int xEnd, float* dx, float* dy)
+{
+    switch (ActiveCodePath())
+    {
+    case CodePath::Avx512:
+        return FaceDepthRowAvx512(view, y, xBegin, xEnd, dx, dy);
+    case CodePath::Avx2:
+        return FaceDepthRowAvx2(view, y, xBegin, xEnd, dx, dy);
+    case CodePath::Baseline:
+        return FaceDepthRowBaseline(view, y, xBegin, xEnd, dx, dy);
+    case CodePath::Scalar:
+        return FaceDepthRowAny<0>(view, y, xBegin, xEnd, dx, dy);
     }
 }
 

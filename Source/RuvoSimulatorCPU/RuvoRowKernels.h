@@ -38,6 +38,18 @@ struct RowGrids
 void FullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const RuvoScheme::Row& r, int y,
                 int xBegin, int xEnd, float* fluxXOut, float* fluxYOut);
 
+// The same with the face depths of rows y - 1 to y + 1 at columns
+// [xBegin - 1, xEnd + 1) already computed (FaceDepthRow), as a caller that
+// steps row after row keeps them.
+void FullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const RuvoScheme::Row& r, int y,
+                int xBegin, int xEnd, const RuvoScheme::FaceDepthRows& depths, float* fluxXOut,
+                float* fluxYOut);
+
+// DX and DY of cells [xBegin, xEnd) of row y into dx[x - xBegin] and
+// dy[x - xBegin]. The cells and their neighbours at x + 1 and y + 1 lie
+// inside the grid.
+void FaceDepthRow(const RuvoScheme::View<false>& view, int y, int xBegin, int xEnd, float* dx, float* dy);
+
 // RuvoScheme::LinearFluxes of cells [xBegin, xEnd) of row y.
 void LinearFluxes(const RuvoScheme::LinearRowInputs& in, const RuvoScheme::Constants& k,
                   const RuvoScheme::Row& r, const RuvoScheme::LinearSettings& s, int xBegin, int xEnd,

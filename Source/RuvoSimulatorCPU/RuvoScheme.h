@@ -440,6 +440,16 @@ struct LinearRowInputs
     const float* friction;     // row y of the per-cell coefficients, or null for the constant
 };
 
+// The face depths DX and DY of rows y - 1, y and y + 1 around a row y (x[0]
+// and y[0] the row below, [1] row y, [2] the row above), computed once for
+// every formula that reads them; element 0 of each is column `origin`.
+struct FaceDepthRows
+{
+    const float* x[3];
+    const float* y[3];
+    int origin;
+};
+
 // Friction and limits of the fast path.
 struct LinearSettings
 {

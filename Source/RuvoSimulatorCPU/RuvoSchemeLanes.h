@@ -5,400 +5,456 @@
 #include <cstring>
 #include <limits>
 
-// The momentum formulas of RuvoScheme.h on eight neighbouring cells of a row
-// at once. Every branch of the scalar formulas becomes a select between
+// The momentum formulas of RuvoScheme.h on W neighbouring cells of a row at
+// once. Every branch of the scalar formulas becomes a select between
 // candidates that are all computed, so no lane's path depends on another's;
 // each lane performs the scalar operations in the scalar order, on the same
-// float and double types, and so yields the scalar bits. Only friction's root
-// and power stay scalar, taken per lane and only where a factor is due.
+// float and double types, and so yields the scalar bits. Only friction's power
+// comes from a vector routine, held within an ulp of the scalar library.
 //
-// The lane types are compiler vectors of a fixed width: each instruction set
-// the row kernels are built for maps them onto its own registers.
+// The lane types are compiler vectors of a fixed width; each instruction set
+// the row kernels are built for takes a width that its registers hold whole
+// (4 floats for SSE2, 8 for AVX2 and AVX-512), so that no comparison or
+// select falls back to lane-by-lane code.
 namespace RuvoLanes
 {
-constexpr int kWidth = 8;
-typedef float Floats __attribute__((vector_size(kWidth * sizeof(float))));
-typedef int Mask __attribute__((vector_size(kWidth * sizeof(int)))); // lanes of 0 or -1
-typedef double Doubles __attribute__((vector_size(kWidth * sizeof(double))));
+template <int W> struct Types;
+
+template <> struct Types<4>
+{
+    typedef float Floats __attribute__((vector_size(16)));
+    typedef int Mask __attribute__((vector_size(16))); // lanes of 0 or -1
+    typedef double Doubles __attribute__((vector_size(32)));
+    typedef long long Longs __attribute__((vector_size(32)));
+    typedef unsigned long long Bits __attribute__((vector_size(32)));
+};
+
+template <> struct Types<8>
+{
+    typedef float Floats __attribute__((vector_size(32)));
+    typedef int Mask __attribute__((vector_size(32)));
+    typedef double Doubles __attribute__((vector_size(64)));
+    typedef long long Longs __attribute__((vector_size(64)));
+    typedef unsigned long long Bits __attribute__((vector_size(64)));
+};
 
 #define RUVO_LANES_INLINE inline __attribute__((always_inline))
 
-RUVO_LANES_INLINE Floats Load(const float* p)
+template <int W> struct Lanes
 {
-    Floats v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+    static constexpr int kWidth = W;
+    typedef typename Types<W>::Floats Floats;
+    typedef typename Types<W>::Mask Mask;
+    typedef typename Types<W>::Doubles Doubles;
+    typedef typename Types<W>::Longs Longs;
+    typedef typename Types<W>::Bits Bits;
 
-RUVO_LANES_INLINE void Store(float* p, Floats v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-RUVO_LANES_INLINE Floats Splat(float f)
-{
-    return Floats{f, f, f, f, f, f, f, f};
-}
-
-RUVO_LANES_INLINE Mask AllLanes(bool b)
-{
-    const int m = b ? -1 : 0;
-    return Mask{m, m, m, m, m, m, m, m};
-}
-
-RUVO_LANES_INLINE Floats Select(Mask m, Floats a, Floats b)
-{
-    return m ? a : b;
-}
-
-RUVO_LANES_INLINE Floats Select(Mask m, float a, Floats b)
-{
-    return m ? Splat(a) : b;
-}
-
-RUVO_LANES_INLINE Floats Select(Mask m, Floats a, float b)
-{
-    return m ? a : Splat(b);
-}
-
-// fabs: the sign bit cleared.
-RUVO_LANES_INLINE Floats Abs(Floats a)
-{
-    Mask bits;
-    std::memcpy(&bits, &a, sizeof a);
-    bits &= 0x7fffffff;
-    std::memcpy(&a, &bits, sizeof a);
-    return a;
-}
-
-RUVO_LANES_INLINE bool Any(Mask m)
-{
-    int any = 0;
-    for (int l = 0; l < kWidth; ++l)
+    static RUVO_LANES_INLINE Floats Load(const float* p)
     {
-        any |= m[l];
+        Floats v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
     }
-    return any != 0;
-}
 
-RUVO_LANES_INLINE Floats Lerp(Floats a, Floats b, float t)
-{
-    return (1.0f - t) * a + t * b;
-}
+    static RUVO_LANES_INLINE void Store(float* p, Floats v) { std::memcpy(p, &v, sizeof v); }
 
-// The cells x to x + 7 of the grids of one step, as RuvoScheme::View reads
-// them; only for stencils that stay inside the grid.
-struct View
-{
-    const float* eta;
-    const float* fluxX;
-    const float* fluxY;
-    const float* etaNext;
-    const float* depth;
-    int nx;
-
-    RUVO_LANES_INLINE int Index(int x, int y) const { return y * nx + x; }
-    RUVO_LANES_INLINE Floats E(int x, int y) const { return Load(eta + Index(x, y)); }
-    RUVO_LANES_INLINE Floats M(int x, int y) const { return Load(fluxX + Index(x, y)); }
-    RUVO_LANES_INLINE Floats N(int x, int y) const { return Load(fluxY + Index(x, y)); }
-    RUVO_LANES_INLINE Floats En(int x, int y) const { return Load(etaNext + Index(x, y)); }
-    RUVO_LANES_INLINE Floats H(int x, int y) const { return Load(depth + Index(x, y)); }
-    RUVO_LANES_INLINE Floats T(int x, int y) const { return En(x, y) + H(x, y); }
-};
-
-// HalfX, HalfY and Quad of RuvoScheme for one grid given by a member reader.
-template <Floats (View::*Get)(int, int) const> RUVO_LANES_INLINE Floats HalfX(const View& v, int x, int y)
-{
-    return Lerp(Lerp((v.*Get)(x, y), (v.*Get)(x + 1, y), 0.5f),
-                Lerp((v.*Get)(x, y + 1), (v.*Get)(x + 1, y + 1), 0.5f), 0.0f);
-}
-
-template <Floats (View::*Get)(int, int) const> RUVO_LANES_INLINE Floats HalfY(const View& v, int x, int y)
-{
-    return Lerp(Lerp((v.*Get)(x, y), (v.*Get)(x + 1, y), 0.0f),
-                Lerp((v.*Get)(x, y + 1), (v.*Get)(x + 1, y + 1), 0.0f), 0.5f);
-}
-
-template <Floats (View::*Get)(int, int) const> RUVO_LANES_INLINE Floats Quad(const View& v, int x, int y)
-{
-    return Lerp(Lerp((v.*Get)(x, y), (v.*Get)(x + 1, y), 0.5f),
-                Lerp((v.*Get)(x, y + 1), (v.*Get)(x + 1, y + 1), 0.5f), 0.5f);
-}
-
-RUVO_LANES_INLINE Floats ZeroBelowFaceEps(Floats d)
-{
-    return Select(d < 1e-5f, 0.0f, d);
-}
-
-RUVO_LANES_INLINE Floats FaceDepthX(const View& v, int x, int y)
-{
-    const Floats h = HalfX<&View::H>(v, x, y);
-    const Floats en = HalfX<&View::En>(v, x, y);
-    const Floats e = HalfX<&View::E>(v, x, y);
-    return ZeroBelowFaceEps(h + (en + e) * 0.5f);
-}
-
-RUVO_LANES_INLINE Floats FaceDepthY(const View& v, int x, int y)
-{
-    const Floats h = HalfY<&View::H>(v, x, y);
-    const Floats en = HalfY<&View::En>(v, x, y);
-    const Floats e = HalfY<&View::E>(v, x, y);
-    return ZeroBelowFaceEps(h + (en + e) * 0.5f);
-}
-
-// std::max(kEps, d), lane by lane.
-RUVO_LANES_INLINE Floats AtLeastEps(Floats d)
-{
-    return Select(RuvoScheme::kEps < d, d, RuvoScheme::kEps);
-}
-
-// RuvoScheme::FlowDepth; `flows` is false where no water can pass.
-RUVO_LANES_INLINE Floats FlowDepth(Floats e0, Floats h0, Floats e1, Floats h1, Mask& flows)
-{
-    const Floats t0 = e0 + h0;
-    const Floats t1 = e1 + h1;
-    const Mask both = (t0 > 0.0f) & (t1 > 0.0f);
-    const Mask fromOne = (h0 + e1 > 0.0f) & (t1 > 0.0f);
-    const Mask fromZero = (e0 + h1 > 0.0f) & (t0 > 0.0f);
-    flows = both | fromOne | fromZero;
-    return Select(both, ((e0 + h0) + h1 + e1) * 0.5f, Select(fromOne, h0 + e1, e0 + h1));
-}
-
-typedef long long Longs __attribute__((vector_size(kWidth * sizeof(long long))));
-typedef unsigned long long Bits __attribute__((vector_size(kWidth * sizeof(long long))));
-
-// The natural logarithm of positive normal x, to about 1e-14 relative: the
-// exponent and a mantissa m in [sqrt(1/2), sqrt(2)), ln m from the series of
-// 2 atanh((m - 1) / (m + 1)).
-RUVO_LANES_INLINE Doubles Log(Doubles x)
-{
-    constexpr double kLn2Hi = 6.93147180369123816490e-01; // ln 2 with its low bits clear
-    constexpr double kLn2Lo = 1.90821492927058770002e-10;
-    Bits bits;
-    std::memcpy(&bits, &x, sizeof x);
-    Longs exponent = (Longs)((bits >> 52) & 0x7ffULL) - 1023;
-    bits = (bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
-    Doubles m;
-    std::memcpy(&m, &bits, sizeof m);
-    const Longs high = m > 1.41421356237309504880;
-    m = high ? m * 0.5 : m;
-    exponent -= high;
-    const Doubles s = (m - 1.0) / (m + 1.0);
-    const Doubles z = s * s;
-    Doubles series = Doubles{} + 1.0 / 19.0;
-    for (const double c :
-         {1.0 / 17.0, 1.0 / 15.0, 1.0 / 13.0, 1.0 / 11.0, 1.0 / 9.0, 1.0 / 7.0, 1.0 / 5.0, 1.0 / 3.0, 1.0})
+    static RUVO_LANES_INLINE Floats Splat(float f)
     {
-        series = series * z + c;
-    }
-    const Doubles e = __builtin_convertvector(exponent, Doubles);
-    return e * kLn2Hi + (e * kLn2Lo + (2.0 * s) * series);
-}
-
-// e^y for |y| below a few hundred, to about 1e-15 relative: y = k ln 2 + r
-// with |r| <= ln 2 / 2, e^r from its Taylor series, 2^k put in the exponent.
-RUVO_LANES_INLINE Doubles Exp(Doubles y)
-{
-    constexpr double kLn2Hi = 6.93147180369123816490e-01;
-    constexpr double kLn2Lo = 1.90821492927058770002e-10;
-    constexpr double kShifter = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
-    const Doubles k = (y * 1.44269504088896340736 + kShifter) - kShifter;
-    const Doubles r = (y - k * kLn2Hi) - k * kLn2Lo;
-    Doubles series = Doubles{} + 1.0 / 479001600.0; // 1 / 12!
-    for (const double c : {1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0,
-                           1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0})
-    {
-        series = series * r + c;
-    }
-    const Bits scaleBits = (Bits)(__builtin_convertvector(k, Longs) + 1023) << 52;
-    Doubles scale;
-    std::memcpy(&scale, &scaleBits, sizeof scale);
-    return series * scale;
-}
-
-// powf(base, kFrictionExponent) for bases from kEps to 1e30, computed in
-// double and rounded once to float: the correctly rounded power but for
-// values within about 1e-14 of a rounding boundary, where the scalar library
-// may round the other way (a float ulp at most).
-RUVO_LANES_INLINE Floats PowFrictionExponent(Floats base)
-{
-    const Doubles x = __builtin_convertvector(base, Doubles);
-    const Doubles power = Exp(Log(x) * static_cast<double>(RuvoScheme::kFrictionExponent));
-    return __builtin_convertvector(power, Floats);
-}
-
-// RuvoScheme::FrictionFactor. The factor is 0 without friction or flow, where
-// nothing more is computed; elsewhere the root is exact and the power comes
-// from PowFrictionExponent. Lanes beyond its range (no finite numerator, a
-// base above 1e30) take the scalar formula.
-RUVO_LANES_INLINE Floats FrictionFactor(Floats speedSquared, Floats d, Floats n, Mask flowing, float dt)
-{
-    const Floats k = dt * 0.5f * RuvoScheme::kG * n * n;
-    const Mask none =
-        ((k == 0.0f) | (speedSquared == 0.0f)) & (speedSquared <= std::numeric_limits<float>::max());
-    const Mask due = ~none & flowing;
-    if (!Any(due))
-    {
-        return Splat(0.0f);
-    }
-    Floats root;
-    for (int l = 0; l < kWidth; ++l)
-    {
-        root[l] = __builtin_sqrtf(speedSquared[l]);
-    }
-    const Floats numerator = root * k;
-    const Floats base = AtLeastEps(d);
-    const Mask inRange = (Abs(numerator) <= std::numeric_limits<float>::max()) & (base <= 1e30f);
-    const Floats factor =
-        Select(numerator == 0.0f, 0.0f, numerator / PowFrictionExponent(Select(inRange, base, 1.0f)));
-    Floats f = Select(due, factor, 0.0f);
-    const Mask scalar = due & ~inRange;
-    if (Any(scalar))
-    {
-        for (int l = 0; l < kWidth; ++l)
+        Floats v;
+        for (int l = 0; l < W; ++l)
         {
-            if (scalar[l] != 0)
+            v[l] = f;
+        }
+        return v;
+    }
+
+    static RUVO_LANES_INLINE Mask AllLanes(bool b)
+    {
+        Mask v;
+        for (int l = 0; l < W; ++l)
+        {
+            v[l] = b ? -1 : 0;
+        }
+        return v;
+    }
+
+    static RUVO_LANES_INLINE Floats Select(Mask m, Floats a, Floats b) { return m ? a : b; }
+    static RUVO_LANES_INLINE Floats Select(Mask m, float a, Floats b) { return m ? Splat(a) : b; }
+    static RUVO_LANES_INLINE Floats Select(Mask m, Floats a, float b) { return m ? a : Splat(b); }
+    static RUVO_LANES_INLINE Floats Select(Mask m, float a, float b) { return m ? Splat(a) : Splat(b); }
+    static RUVO_LANES_INLINE Mask Select(Mask m, Mask a, Mask b) { return m ? a : b; }
+
+    // fabs: the sign bit cleared.
+    static RUVO_LANES_INLINE Floats Abs(Floats a)
+    {
+        Mask bits;
+        std::memcpy(&bits, &a, sizeof a);
+        bits &= 0x7fffffff;
+        std::memcpy(&a, &bits, sizeof a);
+        return a;
+    }
+
+    static RUVO_LANES_INLINE bool Any(Mask m)
+    {
+        int any = 0;
+        for (int l = 0; l < W; ++l)
+        {
+            any |= m[l];
+        }
+        return any != 0;
+    }
+
+    static RUVO_LANES_INLINE Floats Lerp(Floats a, Floats b, float t) { return (1.0f - t) * a + t * b; }
+
+    // The cells x to x + W - 1 of the grids of one step, as RuvoScheme::View
+    // reads them; only for stencils that stay inside the grid.
+    struct View
+    {
+        const float* eta;
+        const float* fluxX;
+        const float* fluxY;
+        const float* etaNext;
+        const float* depth;
+        int nx;
+
+        RUVO_LANES_INLINE int Index(int x, int y) const { return y * nx + x; }
+        RUVO_LANES_INLINE Floats E(int x, int y) const { return Load(eta + Index(x, y)); }
+        RUVO_LANES_INLINE Floats M(int x, int y) const { return Load(fluxX + Index(x, y)); }
+        RUVO_LANES_INLINE Floats N(int x, int y) const { return Load(fluxY + Index(x, y)); }
+        RUVO_LANES_INLINE Floats En(int x, int y) const { return Load(etaNext + Index(x, y)); }
+        RUVO_LANES_INLINE Floats H(int x, int y) const { return Load(depth + Index(x, y)); }
+        RUVO_LANES_INLINE Floats T(int x, int y) const { return En(x, y) + H(x, y); }
+    };
+
+    // Blocks of W cells cover a range [xBegin, xEnd) of at least W cells:
+    // from xBegin on, W apart, the last one ending at xEnd and overlapping its
+    // predecessor rather than leaving a tail (a cell's result depends on its
+    // inputs only, so computing it twice writes the same bits). The start of
+    // the block after the one at `at`, or xEnd when none is left.
+    static RUVO_LANES_INLINE int NextBlock(int at, int xEnd)
+    {
+        const int next = at + W;
+        return next >= xEnd ? xEnd : (next + W <= xEnd ? next : xEnd - W);
+    }
+
+    // DX and DY of rows y - 1, y and y + 1 (dRow -1, 0, 1) at columns x to
+    // x + W - 1.
+    static RUVO_LANES_INLINE Floats DX(const RuvoScheme::FaceDepthRows& f, int x, int dRow)
+    {
+        return Load(f.x[dRow + 1] + (x - f.origin));
+    }
+    static RUVO_LANES_INLINE Floats DY(const RuvoScheme::FaceDepthRows& f, int x, int dRow)
+    {
+        return Load(f.y[dRow + 1] + (x - f.origin));
+    }
+
+    // HalfX, HalfY and Quad of RuvoScheme for one grid given by a member reader.
+    template <Floats (View::*Get)(int, int) const> static RUVO_LANES_INLINE Floats HalfX(const View& v, int x, int y)
+    {
+        return Lerp(Lerp((v.*Get)(x, y), (v.*Get)(x + 1, y), 0.5f),
+                    Lerp((v.*Get)(x, y + 1), (v.*Get)(x + 1, y + 1), 0.5f), 0.0f);
+    }
+
+    template <Floats (View::*Get)(int, int) const> static RUVO_LANES_INLINE Floats HalfY(const View& v, int x, int y)
+    {
+        return Lerp(Lerp((v.*Get)(x, y), (v.*Get)(x + 1, y), 0.0f),
+                    Lerp((v.*Get)(x, y + 1), (v.*Get)(x + 1, y + 1), 0.0f), 0.5f);
+    }
+
+    template <Floats (View::*Get)(int, int) const> static RUVO_LANES_INLINE Floats Quad(const View& v, int x, int y)
+    {
+        return Lerp(Lerp((v.*Get)(x, y), (v.*Get)(x + 1, y), 0.5f),
+                    Lerp((v.*Get)(x, y + 1), (v.*Get)(x + 1, y + 1), 0.5f), 0.5f);
+    }
+
+    static RUVO_LANES_INLINE Floats ZeroBelowFaceEps(Floats d) { return Select(d < 1e-5f, 0.0f, d); }
+
+    static RUVO_LANES_INLINE Floats FaceDepthX(const View& v, int x, int y)
+    {
+        const Floats h = HalfX<&View::H>(v, x, y);
+        const Floats en = HalfX<&View::En>(v, x, y);
+        const Floats e = HalfX<&View::E>(v, x, y);
+        return ZeroBelowFaceEps(h + (en + e) * 0.5f);
+    }
+
+    static RUVO_LANES_INLINE Floats FaceDepthY(const View& v, int x, int y)
+    {
+        const Floats h = HalfY<&View::H>(v, x, y);
+        const Floats en = HalfY<&View::En>(v, x, y);
+        const Floats e = HalfY<&View::E>(v, x, y);
+        return ZeroBelowFaceEps(h + (en + e) * 0.5f);
+    }
+
+    // std::max(kEps, d), lane by lane.
+    static RUVO_LANES_INLINE Floats AtLeastEps(Floats d) { return Select(RuvoScheme::kEps < d, d, RuvoScheme::kEps); }
+
+    // RuvoScheme::FlowDepth; `flows` is false where no water can pass.
+    static RUVO_LANES_INLINE Floats FlowDepth(Floats e0, Floats h0, Floats e1, Floats h1, Mask& flows)
+    {
+        const Floats t0 = e0 + h0;
+        const Floats t1 = e1 + h1;
+        const Mask both = (t0 > 0.0f) & (t1 > 0.0f);
+        const Mask fromOne = (h0 + e1 > 0.0f) & (t1 > 0.0f);
+        const Mask fromZero = (e0 + h1 > 0.0f) & (t0 > 0.0f);
+        flows = both | fromOne | fromZero;
+        return Select(both, ((e0 + h0) + h1 + e1) * 0.5f, Select(fromOne, h0 + e1, e0 + h1));
+    }
+
+    // The natural logarithm of positive normal x, to about 1e-14 relative:
+    // the exponent and a mantissa m in [sqrt(1/2), sqrt(2)), ln m from the
+    // series of 2 atanh((m - 1) / (m + 1)).
+    static RUVO_LANES_INLINE Doubles Log(Doubles x)
+    {
+        constexpr double kLn2Hi = 6.93147180369123816490e-01; // ln 2 with its low bits clear
+        constexpr double kLn2Lo = 1.90821492927058770002e-10;
+        Bits bits;
+        std::memcpy(&bits, &x, sizeof x);
+        Longs exponent = (Longs)((bits >> 52) & 0x7ffULL) - 1023;
+        bits = (bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
+        Doubles m;
+        std::memcpy(&m, &bits, sizeof m);
+        const Longs high = m > 1.41421356237309504880;
+        m = high ? m * 0.5 : m;
+        exponent -= high;
+        const Doubles s = (m - 1.0) / (m + 1.0);
+        const Doubles z = s * s;
+        Doubles series = Doubles{} + 1.0 / 19.0;
+        for (const double c :
+             {1.0 / 17.0, 1.0 / 15.0, 1.0 / 13.0, 1.0 / 11.0, 1.0 / 9.0, 1.0 / 7.0, 1.0 / 5.0, 1.0 / 3.0, 1.0})
+        {
+            series = series * z + c;
+        }
+        const Doubles e = __builtin_convertvector(exponent, Doubles);
+        return e * kLn2Hi + (e * kLn2Lo + (2.0 * s) * series);
+    }
+
+    // e^y for |y| below a few hundred, to about 1e-15 relative: y = k ln 2 + r
+    // with |r| <= ln 2 / 2, e^r from its Taylor series, 2^k put in the exponent.
+    static RUVO_LANES_INLINE Doubles Exp(Doubles y)
+    {
+        constexpr double kLn2Hi = 6.93147180369123816490e-01;
+        constexpr double kLn2Lo = 1.90821492927058770002e-10;
+        constexpr double kShifter = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
+        const Doubles k = (y * 1.44269504088896340736 + kShifter) - kShifter;
+        const Doubles r = (y - k * kLn2Hi) - k * kLn2Lo;
+        Doubles series = Doubles{} + 1.0 / 479001600.0; // 1 / 12!
+        for (const double c : {1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0,
+                               1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0})
+        {
+            series = series * r + c;
+        }
+        const Bits scaleBits = (Bits)(__builtin_convertvector(k, Longs) + 1023) << 52;
+        Doubles scale;
+        std::memcpy(&scale, &scaleBits, sizeof scale);
+        return series * scale;
+    }
+
+    // powf(base, kFrictionExponent) for bases from kEps to 1e30, computed in
+    // double and rounded once to float: the correctly rounded power but for
+    // values within about 1e-14 of a rounding boundary, where the scalar
+    // library may round the other way (a float ulp at most).
+    static RUVO_LANES_INLINE Floats PowFrictionExponent(Floats base)
+    {
+        const Doubles x = __builtin_convertvector(base, Doubles);
+        const Doubles power = Exp(Log(x) * static_cast<double>(RuvoScheme::kFrictionExponent));
+        return __builtin_convertvector(power, Floats);
+    }
+
+    // RuvoScheme::FrictionFactor. The factor is 0 without friction or flow,
+    // where nothing more is computed; elsewhere the root is exact and the
+    // power comes from PowFrictionExponent. Lanes beyond its range (no finite
+    // numerator, a base above 1e30) take the scalar formula.
+    static RUVO_LANES_INLINE Floats FrictionFactor(Floats speedSquared, Floats d, Floats n, Mask flowing, float dt)
+    {
+        const Floats k = dt * 0.5f * RuvoScheme::kG * n * n;
+        const Mask none =
+            ((k == 0.0f) | (speedSquared == 0.0f)) & (speedSquared <= std::numeric_limits<float>::max());
+        const Mask due = ~none & flowing;
+        if (!Any(due))
+        {
+            return Splat(0.0f);
+        }
+        Floats root;
+        for (int l = 0; l < W; ++l)
+        {
+            root[l] = __builtin_sqrtf(speedSquared[l]);
+        }
+        const Floats numerator = root * k;
+        const Floats base = AtLeastEps(d);
+        const Mask inRange = (Abs(numerator) <= std::numeric_limits<float>::max()) & (base <= 1e30f);
+        const Floats factor =
+            Select(numerator == 0.0f, 0.0f, numerator / PowFrictionExponent(Select(inRange, base, 1.0f)));
+        Floats f = Select(due, factor, 0.0f);
+        const Mask scalar = due & ~inRange;
+        if (Any(scalar))
+        {
+            for (int l = 0; l < W; ++l)
             {
-                f[l] = RuvoScheme::FrictionFactor(speedSquared[l], d[l], dt, n[l]);
+                if (scalar[l] != 0)
+                {
+                    f[l] = RuvoScheme::FrictionFactor(speedSquared[l], d[l], dt, n[l]);
+                }
             }
         }
+        return f;
     }
-    return f;
-}
 
-RUVO_LANES_INLINE Floats FinishFlux(Floats a, Floats f, Floats d, float velocityLimit)
-{
-    Floats r = a / (1.0f + f);
-    r = Select(Abs(r) < RuvoScheme::kEps, 0.0f, r);
-    const Floats limit = d * velocityLimit;
-    return Select(r > limit, limit, Select(r < -limit, -limit, r));
-}
-
-RUVO_LANES_INLINE Floats AddCoriolis(Floats a, double fDt, Floats mean)
-{
-    const Doubles sum = __builtin_convertvector(a, Doubles) + fDt * __builtin_convertvector(mean, Doubles);
-    return __builtin_convertvector(sum, Floats);
-}
-
-// RuvoScheme::MomentumX of cells x to x + 7 of an interior row, n their
-// friction coefficients.
-template <bool Coriolis>
-RUVO_LANES_INLINE Floats MomentumX(const View& v, const RuvoScheme::Constants& k, const RuvoScheme::Row& r,
-                                   int x, int y, Floats n)
-{
-    using RuvoScheme::kEps;
-    using RuvoScheme::kG;
-    const Floats e0 = v.En(x, y);
-    const Floats e1 = v.En(x + 1, y);
-    const Floats h0 = v.H(x, y);
-    Mask flows;
-    const Floats d = FlowDepth(e0, h0, e1, v.H(x + 1, y), flows);
-    const Mask flowing = flows & ~(d < k.flowDepthLimit);
-    const Floats m = v.M(x, y);
-    const Floats nBar = Quad<&View::N>(v, x, y - 1);
-    const Floats f = FrictionFactor(nBar * nBar + m * m, d, n, flowing, k.dt);
-    Floats a = (1.0f - f) * m - d * kG * r.dtOverL * (e1 - e0);
-
-    const Floats dx = FaceDepthX(v, x, y);
-    const Mask advect = (k.linear ? (h0 < k.depthThreshold) : AllLanes(true)) & (dx >= kEps);
-    const Floats mSquaredOverDx = m * m / dx;
-
-    // Along x, upwind by the sign of M.
-    const Floats dxLeft = FaceDepthX(v, x - 1, y);
-    const Mask leftDry = (dxLeft < kEps) | (v.T(x - 1, y) < kEps) | (v.T(x, y) < kEps);
-    const Floats mu = Select(leftDry, 0.0f, v.M(x - 1, y));
-    const Floats du = Select(leftDry, kEps, dxLeft);
-    const Floats fromLeft = (mSquaredOverDx - mu * mu / du) * r.dtOverL;
-    const Floats dxRight = FaceDepthX(v, x + 1, y);
-    const Mask rightDry = (dxRight < kEps) | (v.T(x + 1, y) < kEps) | (v.T(x + 2, y) < kEps);
-    const Floats md = Select(rightDry, 0.0f, v.M(x + 1, y));
-    const Floats dd = Select(rightDry, kEps, dxRight);
-    const Floats fromRight = (md * md / dd - mSquaredOverDx) * r.dtOverL;
-    const Floats alongX = a - Select(m > 0.0f, fromLeft, fromRight);
-
-    // Along y, upwind by the sign of N-bar, where the rows on that side are wet.
-    const Mask belowWet = (v.T(x, y - 2) >= kEps) & (v.T(x + 1, y - 2) >= kEps) & (v.T(x, y - 1) >= kEps) &
-                          (v.T(x + 1, y - 1) >= kEps);
-    const Floats dxBelow = FaceDepthX(v, x, y - 1);
-    const Floats mBelow = Select(dxBelow < kEps, 0.0f, v.M(x, y - 1));
-    const Floats fromBelow =
-        (r.c * m * nBar / dx - mBelow * r.cBelow * Quad<&View::N>(v, x, y - 2) / AtLeastEps(dxBelow)) *
-        r.dtOverL;
-    const Mask aboveWet =
-        (v.T(x, y + 1) >= kEps) & (v.T(x, y) >= kEps) & (v.T(x + 1, y + 1) >= kEps) & (v.T(x + 1, y) >= kEps);
-    const Floats dxAbove = FaceDepthX(v, x, y + 1);
-    const Floats mAbove = Select(dxAbove < kEps, 0.0f, v.M(x, y + 1));
-    const Floats fromAbove =
-        (mAbove * r.cAbove * Quad<&View::N>(v, x, y) / AtLeastEps(dxAbove) - r.c * m * nBar / dx) * r.dtOverL;
-    const Mask up = nBar > 0.0f;
-    const Floats alongY =
-        Select(up & belowWet, alongX - fromBelow, Select(~up & aboveWet, alongX - fromAbove, alongX));
-
-    a = Select(advect, alongY, a);
-    if constexpr (Coriolis)
+    static RUVO_LANES_INLINE Floats FinishFlux(Floats a, Floats f, Floats d, float velocityLimit)
     {
-        a = AddCoriolis(a, r.fDt, nBar);
+        Floats r = a / (1.0f + f);
+        r = Select(Abs(r) < RuvoScheme::kEps, 0.0f, r);
+        const Floats limit = d * velocityLimit;
+        return Select(r > limit, limit, Select(r < -limit, -limit, r));
     }
-    return Select(flowing, FinishFlux(a, f, d, k.velocityLimit), 0.0f);
-}
 
-// RuvoScheme::MomentumY of cells x to x + 7 of an interior row.
-template <bool Coriolis>
-RUVO_LANES_INLINE Floats MomentumY(const View& v, const RuvoScheme::Constants& k, const RuvoScheme::Row& r,
-                                   int x, int y, Floats n)
-{
-    using RuvoScheme::kEps;
-    using RuvoScheme::kG;
-    const Floats e0 = v.En(x, y);
-    const Floats e1 = v.En(x, y + 1);
-    const Floats h0 = v.H(x, y);
-    Mask flows;
-    const Floats d = FlowDepth(e0, h0, e1, v.H(x, y + 1), flows);
-    const Mask flowing = flows & ~(d < k.flowDepthLimit);
-    const Floats nn = v.N(x, y);
-    const Floats mBar = Quad<&View::M>(v, x - 1, y);
-    const Floats f = FrictionFactor(mBar * mBar + nn * nn, d, n, flowing, k.dt);
-    Floats a = (1.0f - f) * nn - d * kG * r.dtOverL * r.c * (e1 - e0);
-
-    const Floats dy = FaceDepthY(v, x, y);
-    const Mask advect = (k.linear ? (h0 < k.depthThreshold) : AllLanes(true)) & (dy >= kEps);
-    const Floats nSquaredOverDy = r.c * (nn * nn) / dy;
-
-    // Along y, upwind by the sign of N.
-    const Floats dyBelow = FaceDepthY(v, x, y - 1);
-    const Mask belowDry = (dyBelow < kEps) | (v.T(x, y) < kEps) | (v.T(x, y - 1) < kEps);
-    const Floats nu = Select(belowDry, 0.0f, v.N(x, y - 1));
-    const Floats du = Select(belowDry, kEps, dyBelow);
-    const Floats fromBelow = (nSquaredOverDy - r.cBelow * (nu * nu) / du) * r.dtOverL;
-    const Floats dyAbove = FaceDepthY(v, x, y + 1);
-    const Mask aboveDry = (dyAbove < kEps) | (v.T(x, y + 1) < kEps) | (v.T(x, y + 2) < kEps);
-    const Floats nd = Select(aboveDry, 0.0f, v.N(x, y + 1));
-    const Floats dd = Select(aboveDry, kEps, dyAbove);
-    const Floats fromAbove = (r.cAbove * (nd * nd) / dd - nSquaredOverDy) * r.dtOverL;
-    const Floats alongY = a - Select(nn > 0.0f, fromBelow, fromAbove);
-
-    // Along x, upwind by the sign of M-bar, where the columns on that side are wet.
-    const Mask leftWet = (v.T(x - 2, y) >= kEps) & (v.T(x - 2, y + 1) >= kEps) & (v.T(x - 1, y) >= kEps) &
-                         (v.T(x - 1, y + 1) >= kEps);
-    const Floats dyLeft = FaceDepthY(v, x - 1, y);
-    const Floats nLeft = Select(dyLeft < kEps, 0.0f, v.N(x - 1, y));
-    const Floats fromLeft =
-        (mBar * nn / dy - nLeft * Quad<&View::M>(v, x - 2, y) / AtLeastEps(dyLeft)) * r.dtOverL;
-    const Mask rightWet =
-        (v.T(x, y) >= kEps) & (v.T(x + 1, y) >= kEps) & (v.T(x, y + 1) >= kEps) & (v.T(x + 1, y + 1) >= kEps);
-    const Floats dyRight = FaceDepthY(v, x + 1, y);
-    const Floats nRight = Select(dyRight < kEps, 0.0f, v.N(x + 1, y));
-    const Floats fromRight =
-        (nRight * Quad<&View::M>(v, x, y) / AtLeastEps(dyRight) - mBar * nn / dy) * r.dtOverL;
-    const Mask right = mBar > 0.0f;
-    const Floats alongX =
-        Select(right & leftWet, alongY - fromLeft, Select(~right & rightWet, alongY - fromRight, alongY));
-
-    a = Select(advect, alongX, a);
-    if constexpr (Coriolis)
+    static RUVO_LANES_INLINE Floats AddCoriolis(Floats a, double fDt, Floats mean)
     {
-        a = AddCoriolis(a, -r.fDt, mBar);
+        const Doubles sum =
+            __builtin_convertvector(a, Doubles) + fDt * __builtin_convertvector(mean, Doubles);
+        return __builtin_convertvector(sum, Floats);
     }
-    return Select(flowing, FinishFlux(a, f, d, k.velocityLimit), 0.0f);
-}
+
+    // The upwind advection term of one direction: `own` is the cell's own
+    // quotient, `other` the upwind neighbour's. Upwind from below (left) the
+    // term is own - other, from above (right) other - own.
+    static RUVO_LANES_INLINE Floats Upwind(Mask fromBelow, Floats own, Floats other, float dtOverL)
+    {
+        return Select(fromBelow, own - other, other - own) * dtOverL;
+    }
+
+    // RuvoScheme::MomentumX of cells x to x + W - 1 of an interior row, n
+    // their friction coefficients. Of the two upwind candidates of each
+    // direction only the chosen one's operands go through the division.
+    template <bool Coriolis>
+    static RUVO_LANES_INLINE Floats MomentumX(const View& v, const RuvoScheme::FaceDepthRows& fd,
+                                              const RuvoScheme::Constants& k, const RuvoScheme::Row& r, int x,
+                                              int y, Floats n)
+    {
+        using RuvoScheme::kEps;
+        using RuvoScheme::kG;
+        const Floats e0 = v.En(x, y);
+        const Floats e1 = v.En(x + 1, y);
+        const Floats h0 = v.H(x, y);
+        Mask flows;
+        const Floats d = FlowDepth(e0, h0, e1, v.H(x + 1, y), flows);
+        const Mask flowing = flows & ~(d < k.flowDepthLimit);
+        const Floats m = v.M(x, y);
+        const Floats nBar = Quad<&View::N>(v, x, y - 1);
+        const Floats f = FrictionFactor(nBar * nBar + m * m, d, n, flowing, k.dt);
+        Floats a = (1.0f - f) * m - d * kG * r.dtOverL * (e1 - e0);
+
+        const Floats dx = DX(fd, x, 0);
+        const Mask advect = (k.linear ? (h0 < k.depthThreshold) : AllLanes(true)) & (dx >= kEps);
+
+        // Along x, upwind by the sign of M.
+        const Mask positive = m > 0.0f;
+        const Floats dxLeft = DX(fd, x - 1, 0);
+        const Mask leftDry = (dxLeft < kEps) | (v.T(x - 1, y) < kEps) | (v.T(x, y) < kEps);
+        const Floats dxRight = DX(fd, x + 1, 0);
+        const Mask rightDry = (dxRight < kEps) | (v.T(x + 1, y) < kEps) | (v.T(x + 2, y) < kEps);
+        const Mask upwindDry = Select(positive, leftDry, rightDry);
+        const Floats mUp = Select(upwindDry, 0.0f, Select(positive, v.M(x - 1, y), v.M(x + 1, y)));
+        const Floats dUp = Select(upwindDry, kEps, Select(positive, dxLeft, dxRight));
+        const Floats alongX = a - Upwind(positive, m * m / dx, mUp * mUp / dUp, r.dtOverL);
+
+        // Along y, upwind by the sign of N-bar, where the rows on that side are wet.
+        const Mask up = nBar > 0.0f;
+        const Mask belowWet = (v.T(x, y - 2) >= kEps) & (v.T(x + 1, y - 2) >= kEps) & (v.T(x, y - 1) >= kEps) &
+                              (v.T(x + 1, y - 1) >= kEps);
+        const Mask aboveWet = (v.T(x, y + 1) >= kEps) & (v.T(x, y) >= kEps) & (v.T(x + 1, y + 1) >= kEps) &
+                              (v.T(x + 1, y) >= kEps);
+        const Floats dxBelow = DX(fd, x, -1);
+        const Floats dxAbove = DX(fd, x, 1);
+        const Floats dxY = Select(up, dxBelow, dxAbove);
+        const Floats mY = Select(dxY < kEps, 0.0f, Select(up, v.M(x, y - 1), v.M(x, y + 1)));
+        const Floats cY = Select(up, r.cBelow, r.cAbove);
+        const Floats qY = Select(up, Quad<&View::N>(v, x, y - 2), Quad<&View::N>(v, x, y));
+        const Floats fromY = Upwind(up, r.c * m * nBar / dx, mY * cY * qY / AtLeastEps(dxY), r.dtOverL);
+        const Floats alongY = Select(Select(up, belowWet, aboveWet), alongX - fromY, alongX);
+
+        a = Select(advect, alongY, a);
+        if constexpr (Coriolis)
+        {
+            a = AddCoriolis(a, r.fDt, nBar);
+        }
+        return Select(flowing, FinishFlux(a, f, d, k.velocityLimit), 0.0f);
+    }
+
+    // RuvoScheme::MomentumY of cells x to x + W - 1 of an interior row.
+    template <bool Coriolis>
+    static RUVO_LANES_INLINE Floats MomentumY(const View& v, const RuvoScheme::FaceDepthRows& fd,
+                                              const RuvoScheme::Constants& k, const RuvoScheme::Row& r, int x,
+                                              int y, Floats n)
+    {
+        using RuvoScheme::kEps;
+        using RuvoScheme::kG;
+        const Floats e0 = v.En(x, y);
+        const Floats e1 = v.En(x, y + 1);
+        const Floats h0 = v.H(x, y);
+        Mask flows;
+        const Floats d = FlowDepth(e0, h0, e1, v.H(x, y + 1), flows);
+        const Mask flowing = flows & ~(d < k.flowDepthLimit);
+        const Floats nn = v.N(x, y);
+        const Floats mBar = Quad<&View::M>(v, x - 1, y);
+        const Floats f = FrictionFactor(mBar * mBar + nn * nn, d, n, flowing, k.dt);
+        Floats a = (1.0f - f) * nn - d * kG * r.dtOverL * r.c * (e1 - e0);
+
+        const Floats dy = DY(fd, x, 0);
+        const Mask advect = (k.linear ? (h0 < k.depthThreshold) : AllLanes(true)) & (dy >= kEps);
+
+        // Along y, upwind by the sign of N.
+        const Mask up = nn > 0.0f;
+        const Floats dyBelow = DY(fd, x, -1);
+        const Mask belowDry = (dyBelow < kEps) | (v.T(x, y) < kEps) | (v.T(x, y - 1) < kEps);
+        const Floats dyAbove = DY(fd, x, 1);
+        const Mask aboveDry = (dyAbove < kEps) | (v.T(x, y + 1) < kEps) | (v.T(x, y + 2) < kEps);
+        const Mask upwindDry = Select(up, belowDry, aboveDry);
+        const Floats nUp = Select(upwindDry, 0.0f, Select(up, v.N(x, y - 1), v.N(x, y + 1)));
+        const Floats dUp = Select(upwindDry, kEps, Select(up, dyBelow, dyAbove));
+        const Floats cUp = Select(up, r.cBelow, r.cAbove);
+        const Floats alongY = a - Upwind(up, r.c * (nn * nn) / dy, cUp * (nUp * nUp) / dUp, r.dtOverL);
+
+        // Along x, upwind by the sign of M-bar, where the columns on that side are wet.
+        const Mask right = mBar > 0.0f;
+        const Mask leftWet = (v.T(x - 2, y) >= kEps) & (v.T(x - 2, y + 1) >= kEps) & (v.T(x - 1, y) >= kEps) &
+                             (v.T(x - 1, y + 1) >= kEps);
+        const Mask rightWet = (v.T(x, y) >= kEps) & (v.T(x + 1, y) >= kEps) & (v.T(x, y + 1) >= kEps) &
+                              (v.T(x + 1, y + 1) >= kEps);
+        const Floats dyX = Select(right, DY(fd, x - 1, 0), DY(fd, x + 1, 0));
+        const Floats nX = Select(dyX < kEps, 0.0f, Select(right, v.N(x - 1, y), v.N(x + 1, y)));
+        const Floats qX = Select(right, Quad<&View::M>(v, x - 2, y), Quad<&View::M>(v, x, y));
+        const Floats fromX = Upwind(right, mBar * nn / dy, nX * qX / AtLeastEps(dyX), r.dtOverL);
+        const Floats alongX = Select(Select(right, leftWet, rightWet), alongY - fromX, alongY);
+
+        a = Select(advect, alongX, a);
+        if constexpr (Coriolis)
+        {
+            a = AddCoriolis(a, -r.fDt, mBar);
+        }
+        return Select(flowing, FinishFlux(a, f, d, k.velocityLimit), 0.0f);
+    }
+
+    // DX and DY of cells [xBegin, xEnd) of row y into dx[x - xBegin] and
+    // dy[x - xBegin]; the row and the one above it lie inside the grid.
+    static RUVO_LANES_INLINE void FaceDepthRow(const RuvoScheme::View<false>& cells, int y, int xBegin, int xEnd,
+                                               float* __restrict dx, float* __restrict dy)
+    {
+        const View v{cells.eta, cells.fluxX, cells.fluxY, cells.etaNext, cells.depth, cells.nx};
+        int x = xBegin;
+        if (xEnd - xBegin >= W)
+        {
+            for (int at = xBegin; at < xEnd; at = NextBlock(at, xEnd))
+            {
+                Store(dx + (at - xBegin), FaceDepthX(v, at, y));
+                Store(dy + (at - xBegin), FaceDepthY(v, at, y));
+            }
+            x = xEnd;
+        }
+        for (; x < xEnd; ++x)
+        {
+            dx[x - xBegin] = RuvoScheme::FaceDepthX(cells, x, y);
+            dy[x - xBegin] = RuvoScheme::FaceDepthY(cells, x, y);
+        }
+    }
+};
 } // namespace RuvoLanes

@@ -181,15 +181,16 @@ TEST(FrictionPower, IsTheScalarPowerWithinAnUlp)
     int differing = 0;
     int count = 0;
     long long worst = 0;
+    using L = RuvoLanes::Lanes<8>;
     for (float base = RuvoScheme::kEps; base < 1e5f; base = std::nextafter(base * 1.0001f, 1e30f))
     {
-        RuvoLanes::Floats lanes = RuvoLanes::Splat(base);
-        for (int l = 1; l < RuvoLanes::kWidth; ++l)
+        L::Floats lanes = L::Splat(base);
+        for (int l = 1; l < L::kWidth; ++l)
         {
             lanes[l] = std::nextafter(lanes[l - 1], 1e30f);
         }
-        const RuvoLanes::Floats power = RuvoLanes::PowFrictionExponent(lanes);
-        for (int l = 0; l < RuvoLanes::kWidth; ++l)
+        const L::Floats power = L::PowFrictionExponent(lanes);
+        for (int l = 0; l < L::kWidth; ++l)
         {
             const float want = std::pow(lanes[l], RuvoScheme::kFrictionExponent);
             const long long ulps = UlpsApart(power[l], want);
