@@ -8,6 +8,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -28,6 +29,81 @@ void ThreadBlock(int count, int& begin, int& end)
     end = static_cast<int>(count * (t + 1) / team);
 }
 
+std::uint64_t NewStepGeneration()
+{
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The face depths of the last three rows around the momentum row a thread
+// steps: each row's are computed once per step, not once for each of the
+// three momentum rows that read them. Kept per segment of a row, so that
+// segments left at rest cost nothing; a slot's segment is valid only for the
+// step generation and row it was computed for.
+class FaceDepthRing
+{
+public:
+    // DX and DY of rows y - 1 to y + 1 over the columns that the momentum of
+    // segment [x0, x1) of row y reads, computing what the ring does not hold.
+    RuvoScheme::FaceDepthRows Rows(const RuvoScheme::View<false>& v, std::uint64_t generation, int y,
+                                   int segment, int segments, int x0, int x1)
+    {
+        const int nx = v.nx;
+        Fit(nx, segments);
+        RuvoScheme::FaceDepthRows rows{};
+        for (int j = 0; j < kSlots; ++j)
+        {
+            const int row = y - 1 + j;
+            const int slot = row % kSlots;
+            float* dx = depthX.data() + std::size_t(slot) * nx;
+            float* dy = depthY.data() + std::size_t(slot) * nx;
+            Key& key = keys[std::size_t(slot) * segments + segment];
+            if (key.generation != generation || key.row != row)
+            {
+                const int lo = std::max(1, x0 - 1);
+                const int hi = std::min(nx - 1, x1 + 1);
+                RuvoRowKernels::FaceDepthRow(v, row, lo, hi, dx + lo, dy + lo);
+                key = Key{generation, row};
+            }
+            rows.x[j] = dx;
+            rows.y[j] = dy;
+        }
+        return rows;
+    }
+
+private:
+    static constexpr int kSlots = 3;
+    struct Key
+    {
+        std::uint64_t generation = 0;
+        int row = -1;
+    };
+
+    void Fit(int nx, int segments)
+    {
+        if (depthX.size() < std::size_t(kSlots) * nx || keys.size() < std::size_t(kSlots) * segments)
+        {
+            depthX.assign(std::size_t(kSlots) * nx, 0.0f);
+            depthY.assign(std::size_t(kSlots) * nx, 0.0f);
+            keys.assign(std::size_t(kSlots) * segments, Key{});
+            width = nx;
+        }
+        else if (width != nx)
+        {
+            // Another domain's rows: its slots lie elsewhere in the buffers.
+            std::fill(keys.begin(), keys.end(), Key{});
+            width = nx;
+        }
+    }
+
+    std::vector<float> depthX;
+    std::vector<float> depthY;
+    std::vector<Key> keys;
+    int width = 0;
+};
+
+thread_local FaceDepthRing faceDepthRing;
+
 // A boundary line index beyond the grid reaches the edge line (clamp).
 int ClampLine(long long line, int extent)
 {
@@ -46,6 +122,13 @@ RuvoDomainSimulator::RuvoDomainSimulator(const RuvoDomain* domain_, const RuvoSi
       restB(nx, ny), friction(friction_), depth(nx, ny), output(sink, domain_, options_, index_),
       rowCos(spherical ? ny : 1, 1, Border), rowSin(spherical ? ny : 1, 1, Border)
 {
+    stepGeneration = NewStepGeneration();
+}
+
+void RuvoDomainSimulator::SwapStates()
+{
+    nextIsA = !nextIsA;
+    stepGeneration = NewStepGeneration();
 }
 
 int RuvoDomainSimulator::Load()
@@ -399,14 +482,14 @@ void RuvoDomainSimulator::MomentumCellsOfRow(int y)
         }
         const int x0 = next.SegmentBegin(s);
         const int x1 = next.SegmentEnd(s);
-        MomentumCellsOfSegment(y, x0, x1);
+        MomentumCellsOfSegment(y, s, x0, x1);
         next.SetFluxesAtRest(y, s,
                              RuvoRestMap::AllPositiveZero(mOut + x0, x1 - x0) &&
                                  RuvoRestMap::AllPositiveZero(nOut + x0, x1 - x0));
     }
 }
 
-void RuvoDomainSimulator::MomentumCellsOfSegment(int y, int xBegin, int xEnd)
+void RuvoDomainSimulator::MomentumCellsOfSegment(int y, int segment, int xBegin, int xEnd)
 {
     const RuvoScheme::View<true> checked = MakeView();
     // The stencils reach two cells in every direction.
@@ -428,7 +511,7 @@ void RuvoDomainSimulator::MomentumCellsOfSegment(int y, int xBegin, int xEnd)
     }
     else
     {
-        FullMomentumCells(inner, y, innerBegin, innerEnd);
+        FullMomentumCells(inner, y, segment, innerBegin, innerEnd);
     }
     MomentumCells(checked, y, std::max(xBegin, hi), xEnd);
 }
@@ -462,14 +545,22 @@ void RuvoDomainSimulator::LinearMomentumCells(const RuvoScheme::View<false>& v, 
     }
 }
 
-void RuvoDomainSimulator::FullMomentumCells(const RuvoScheme::View<false>& v, int y, int xBegin, int xEnd)
+void RuvoDomainSimulator::FullMomentumCells(const RuvoScheme::View<false>& v, int y, int segment, int xBegin,
+                                            int xEnd)
 {
+    if (xBegin >= xEnd)
+    {
+        return;
+    }
+    const RuvoScheme::FaceDepthRows depths =
+        faceDepthRing.Rows(v, stepGeneration, y, segment, NextRest().SegmentsPerRow(),
+                           NextRest().SegmentBegin(segment), NextRest().SegmentEnd(segment));
     const RuvoRowKernels::RowGrids grids{v, cellFriction.empty() ? nullptr : cellFriction.data(),
                                          RuvoScheme::LinearSettings{options->wallDepthLimit,
                                                                     options->frictOmitThreshold,
                                                                     options->frictionConstant}};
     RuvoDomainState& out = NextState();
-    RuvoRowKernels::FullFluxes(grids, constants, rows[y], y, xBegin, xEnd,
+    RuvoRowKernels::FullFluxes(grids, constants, rows[y], y, xBegin, xEnd, depths,
                                out.fluxX.GetData() + std::size_t(y) * nx,
                                out.fluxY.GetData() + std::size_t(y) * nx);
 }

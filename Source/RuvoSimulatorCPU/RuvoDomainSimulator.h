@@ -53,7 +53,7 @@ public:
     void ApplyMomentumSeams(bool snapshot = false);
     RuvoDomainOutput& Output() { return output; }
     // Makes the new state current (one thread, outside the worksharing).
-    void SwapStates() { nextIsA = !nextIsA; }
+    void SwapStates();
 
     RuvoDomainState& Current() { return nextIsA ? stateB : stateA; }
     const RuvoDomainState& Current() const { return nextIsA ? stateB : stateA; }
@@ -82,14 +82,14 @@ private:
     void MassCells(int y, int xBegin, int xEnd);
     void MomentumRow(int y, bool snapshot);
     void MomentumCellsOfRow(int y);
-    void MomentumCellsOfSegment(int y, int xBegin, int xEnd);
+    void MomentumCellsOfSegment(int y, int segment, int xBegin, int xEnd);
     // The new state as the snapshot fields read it.
     RuvoScheme::View<true> OutputView() const;
     // Interior cells of a linear domain without Coriolis: the vectorised
     // long-wave fluxes, the full formulas only where they differ.
     void LinearMomentumCells(const RuvoScheme::View<false>& v, int y, int xBegin, int xEnd);
     // Interior cells of every other domain: the full formulas, vectorised.
-    void FullMomentumCells(const RuvoScheme::View<false>& v, int y, int xBegin, int xEnd);
+    void FullMomentumCells(const RuvoScheme::View<false>& v, int y, int segment, int xBegin, int xEnd);
     template <bool Checked>
     void MomentumCells(const RuvoScheme::View<Checked>& v, int y, int xBegin, int xEnd);
     float RowFactor(int r) const;
@@ -107,6 +107,9 @@ private:
     RuvoRestMap restA;
     RuvoRestMap restB;
     bool nextIsA = true; // next starts at stateA, current at stateB
+    // Names this solver's step in progress among all steps of all solvers of
+    // the process: face depths kept by a thread are valid for it only.
+    std::uint64_t stepGeneration;
     const Ruvo2DArray<float>* friction;
     Ruvo2DArray<float> depth;
     RuvoGauge gauges;

@@ -24,7 +24,8 @@ RUVO_LANES_INLINE void FullFluxesOf(const RowGrids& g, const RuvoScheme::Constan
     if constexpr (W > 0)
     {
         using L = RuvoLanes::Lanes<W>;
-        const typename L::View lanes{cells.eta, cells.fluxX, cells.fluxY, cells.etaNext, cells.depth, cells.nx};
+        const typename L::View lanes{cells.eta,     cells.fluxX, cells.fluxY,
+                                     cells.etaNext, cells.depth, cells.nx};
         for (int at = xBegin; xEnd - xBegin >= W && at < xEnd; at = L::NextBlock(at, xEnd))
         {
             const typename L::Floats h = lanes.H(at, y);
@@ -57,9 +58,9 @@ RUVO_LANES_INLINE void FullFluxesOf(const RowGrids& g, const RuvoScheme::Constan
 }
 
 template <int W>
-RUVO_LANES_INLINE void FullFluxesAny(const RowGrids& g, const RuvoScheme::Constants& k,
-                                     const RuvoScheme::Row& r, int y, int xBegin, int xEnd,
-                                     const RuvoScheme::FaceDepthRows& depths, float* fluxXOut, float* fluxYOut)
+RUVO_LANES_INLINE void
+FullFluxesAny(const RowGrids& g, const RuvoScheme::Constants& k, const RuvoScheme::Row& r, int y, int xBegin,
+              int xEnd, const RuvoScheme::FaceDepthRows& depths, float* fluxXOut, float* fluxYOut)
 {
     const bool perCell = g.friction != nullptr;
     if (k.coriolis)
@@ -124,10 +125,9 @@ RUVO_LANES_INLINE void InteriorLevelsAny(const float* __restrict e, const float*
 // contracts a * b + c (the library is built without contraction), so FMA
 // changes no result.
 #define RUVO_ROW_KERNELS(SUFFIX, TARGET, WIDTH)                                                              \
-    TARGET void FullFluxes##SUFFIX(const RowGrids& g, const RuvoScheme::Constants& k,                        \
-                                   const RuvoScheme::Row& r, int y, int xBegin, int xEnd,                    \
-                                   const RuvoScheme::FaceDepthRows& depths, float* fluxXOut,                 \
-                                   float* fluxYOut)                                                          \
+    TARGET void FullFluxes##SUFFIX(                                                                          \
+        const RowGrids& g, const RuvoScheme::Constants& k, const RuvoScheme::Row& r, int y, int xBegin,      \
+        int xEnd, const RuvoScheme::FaceDepthRows& depths, float* fluxXOut, float* fluxYOut)                 \
     {                                                                                                        \
         FullFluxesAny<WIDTH>(g, k, r, y, xBegin, xEnd, depths, fluxXOut, fluxYOut);                          \
     }                                                                                                        \
@@ -257,7 +257,8 @@ void FullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const Ruv
         {
             FaceDepthRow(grids.view, y - 1 + j, x0 - 1, x1 + 1, rows[j], rows[3 + j]);
         }
-        const RuvoScheme::FaceDepthRows depths{{rows[0], rows[1], rows[2]}, {rows[3], rows[4], rows[5]}, x0 - 1};
+        const RuvoScheme::FaceDepthRows depths{
+            {rows[0], rows[1], rows[2]}, {rows[3], rows[4], rows[5]}, x0 - 1};
         FullFluxes(grids, k, r, y, x0, x1, depths, fluxXOut, fluxYOut);
     }
 }

@@ -149,19 +149,22 @@ template <int W> struct Lanes
     }
 
     // HalfX, HalfY and Quad of RuvoScheme for one grid given by a member reader.
-    template <Floats (View::*Get)(int, int) const> static RUVO_LANES_INLINE Floats HalfX(const View& v, int x, int y)
+    template <Floats (View::*Get)(int, int) const>
+    static RUVO_LANES_INLINE Floats HalfX(const View& v, int x, int y)
     {
         return Lerp(Lerp((v.*Get)(x, y), (v.*Get)(x + 1, y), 0.5f),
                     Lerp((v.*Get)(x, y + 1), (v.*Get)(x + 1, y + 1), 0.5f), 0.0f);
     }
 
-    template <Floats (View::*Get)(int, int) const> static RUVO_LANES_INLINE Floats HalfY(const View& v, int x, int y)
+    template <Floats (View::*Get)(int, int) const>
+    static RUVO_LANES_INLINE Floats HalfY(const View& v, int x, int y)
     {
         return Lerp(Lerp((v.*Get)(x, y), (v.*Get)(x + 1, y), 0.0f),
                     Lerp((v.*Get)(x, y + 1), (v.*Get)(x + 1, y + 1), 0.0f), 0.5f);
     }
 
-    template <Floats (View::*Get)(int, int) const> static RUVO_LANES_INLINE Floats Quad(const View& v, int x, int y)
+    template <Floats (View::*Get)(int, int) const>
+    static RUVO_LANES_INLINE Floats Quad(const View& v, int x, int y)
     {
         return Lerp(Lerp((v.*Get)(x, y), (v.*Get)(x + 1, y), 0.5f),
                     Lerp((v.*Get)(x, y + 1), (v.*Get)(x + 1, y + 1), 0.5f), 0.5f);
@@ -186,7 +189,10 @@ template <int W> struct Lanes
     }
 
     // std::max(kEps, d), lane by lane.
-    static RUVO_LANES_INLINE Floats AtLeastEps(Floats d) { return Select(RuvoScheme::kEps < d, d, RuvoScheme::kEps); }
+    static RUVO_LANES_INLINE Floats AtLeastEps(Floats d)
+    {
+        return Select(RuvoScheme::kEps < d, d, RuvoScheme::kEps);
+    }
 
     // RuvoScheme::FlowDepth; `flows` is false where no water can pass.
     static RUVO_LANES_INLINE Floats FlowDepth(Floats e0, Floats h0, Floats e1, Floats h1, Mask& flows)
@@ -219,8 +225,8 @@ template <int W> struct Lanes
         const Doubles s = (m - 1.0) / (m + 1.0);
         const Doubles z = s * s;
         Doubles series = Doubles{} + 1.0 / 19.0;
-        for (const double c :
-             {1.0 / 17.0, 1.0 / 15.0, 1.0 / 13.0, 1.0 / 11.0, 1.0 / 9.0, 1.0 / 7.0, 1.0 / 5.0, 1.0 / 3.0, 1.0})
+        for (const double c : {1.0 / 17.0, 1.0 / 15.0, 1.0 / 13.0, 1.0 / 11.0, 1.0 / 9.0, 1.0 / 7.0,
+                               1.0 / 5.0, 1.0 / 3.0, 1.0})
         {
             series = series * z + c;
         }
@@ -264,7 +270,8 @@ template <int W> struct Lanes
     // where nothing more is computed; elsewhere the root is exact and the
     // power comes from PowFrictionExponent. Lanes beyond its range (no finite
     // numerator, a base above 1e30) take the scalar formula.
-    static RUVO_LANES_INLINE Floats FrictionFactor(Floats speedSquared, Floats d, Floats n, Mask flowing, float dt)
+    static RUVO_LANES_INLINE Floats FrictionFactor(Floats speedSquared, Floats d, Floats n, Mask flowing,
+                                                   float dt)
     {
         const Floats k = dt * 0.5f * RuvoScheme::kG * n * n;
         const Mask none =
@@ -359,8 +366,8 @@ template <int W> struct Lanes
 
         // Along y, upwind by the sign of N-bar, where the rows on that side are wet.
         const Mask up = nBar > 0.0f;
-        const Mask belowWet = (v.T(x, y - 2) >= kEps) & (v.T(x + 1, y - 2) >= kEps) & (v.T(x, y - 1) >= kEps) &
-                              (v.T(x + 1, y - 1) >= kEps);
+        const Mask belowWet = (v.T(x, y - 2) >= kEps) & (v.T(x + 1, y - 2) >= kEps) &
+                              (v.T(x, y - 1) >= kEps) & (v.T(x + 1, y - 1) >= kEps);
         const Mask aboveWet = (v.T(x, y + 1) >= kEps) & (v.T(x, y) >= kEps) & (v.T(x + 1, y + 1) >= kEps) &
                               (v.T(x + 1, y) >= kEps);
         const Floats dxBelow = DX(fd, x, -1);
@@ -436,8 +443,8 @@ template <int W> struct Lanes
 
     // DX and DY of cells [xBegin, xEnd) of row y into dx[x - xBegin] and
     // dy[x - xBegin]; the row and the one above it lie inside the grid.
-    static RUVO_LANES_INLINE void FaceDepthRow(const RuvoScheme::View<false>& cells, int y, int xBegin, int xEnd,
-                                               float* __restrict dx, float* __restrict dy)
+    static RUVO_LANES_INLINE void FaceDepthRow(const RuvoScheme::View<false>& cells, int y, int xBegin,
+                                               int xEnd, float* __restrict dx, float* __restrict dy)
     {
         const View v{cells.eta, cells.fluxX, cells.fluxY, cells.etaNext, cells.depth, cells.nx};
         int x = xBegin;
