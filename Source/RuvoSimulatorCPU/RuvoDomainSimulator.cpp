@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -103,6 +104,32 @@ private:
 };
 
 thread_local FaceDepthRing faceDepthRing;
+
+// The first cell in [from, to) whose flag in done (done[0] for cell origin)
+// is 0, or `to`.
+int FirstNotDone(const unsigned char* done, int origin, int from, int to)
+{
+    const void* found = std::memchr(done + (from - origin), 0, static_cast<std::size_t>(to - from));
+    return found == nullptr ? to : origin + static_cast<int>(static_cast<const unsigned char*>(found) - done);
+}
+
+// The end of the cluster of unfinished cells that starts at `first`: unfinished
+// cells fewer than a lane block apart belong to one cluster.
+int ClusterEnd(const unsigned char* done, int origin, int first, int to)
+{
+    constexpr int kGap = 8;
+    int end = first + 1;
+    for (;;)
+    {
+        const int limit = std::min(end + kGap, to);
+        const int next = FirstNotDone(done, origin, end, limit);
+        if (next == limit)
+        {
+            return end;
+        }
+        end = next + 1;
+    }
+}
 
 // A boundary line index beyond the grid reaches the edge line (clamp).
 int ClampLine(long long line, int extent)
@@ -525,6 +552,7 @@ void RuvoDomainSimulator::LinearMomentumCells(const RuvoScheme::View<false>& v, 
         v.fluxY + row,      v.fluxY + row - nx,   cellFriction.empty() ? nullptr : cellFriction.data() + row};
     const RuvoScheme::LinearSettings settings{options->wallDepthLimit, options->frictOmitThreshold,
                                               options->frictionConstant};
+    const RuvoRowKernels::RowGrids grids{v, cellFriction.empty() ? nullptr : cellFriction.data(), settings};
     RuvoDomainState& out = NextState();
     float* mOut = out.fluxX.GetData() + row;
     float* nOut = out.fluxY.GetData() + row;
@@ -535,12 +563,15 @@ void RuvoDomainSimulator::LinearMomentumCells(const RuvoScheme::View<false>& v, 
     {
         const int x1 = std::min(x0 + kChunk, xEnd);
         RuvoRowKernels::LinearFluxes(in, constants, rows[y], settings, x0, x1, mOut, nOut, done);
-        for (int x = x0; x < x1; ++x)
+        // The cells left to the full formulas (friction, thin water,
+        // advection) lie in clusters along coasts: each cluster goes through
+        // the vectorised formulas at once. Recomputing a finished cell among
+        // them gives its bits again.
+        for (int x = FirstNotDone(done, x0, x0, x1); x < x1; x = FirstNotDone(done, x0, x, x1))
         {
-            if (done[x - x0] == 0)
-            {
-                MomentumCells(v, y, x, x + 1);
-            }
+            const int end = ClusterEnd(done, x0, x, x1);
+            RuvoRowKernels::FullFluxes(grids, constants, rows[y], y, x, end, mOut, nOut);
+            x = end;
         }
     }
 }
