@@ -290,12 +290,12 @@ void StepBenchmark(benchmark::State& state, const Setup& setup)
 }
 
 // Arguments: threads, then the code path (0 the processor's best, 1 SSE2,
-// 2 AVX2, 3 AVX-512).
+// 2 AVX2, 3 AVX-512, 4 the scalar formulas).
 void OnPath(benchmark::State& state, const Setup& setup)
 {
     using RuvoRowKernels::CodePath;
     const CodePath paths[] = {RuvoRowKernels::BestCodePath(), CodePath::Baseline, CodePath::Avx2,
-                              CodePath::Avx512};
+                              CodePath::Avx512, CodePath::Scalar};
     if (!RuvoRowKernels::ForceCodePath(paths[state.range(1)]))
     {
         state.SkipWithError("code path not supported by this processor");
@@ -380,12 +380,12 @@ void CornerSourceHour(benchmark::State& state)
 
 // 300 steps: ten snapshots in the runs that write them.
 BENCHMARK(Linear)
-    ->ArgsProduct({{1, 8}, {0, 1, 2, 3}})
+    ->ArgsProduct({{1, 8}, {0, 1, 2, 3, 4}})
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(NonLinear)
-    ->ArgsProduct({{1, 8}, {0, 1, 2, 3}})
+    ->ArgsProduct({{1, 8}, {0, 1, 2, 3, 4}})
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
