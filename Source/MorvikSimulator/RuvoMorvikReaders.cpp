@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace
 {
@@ -92,18 +93,12 @@ bool FitsInt(long long v)
 
 [[nodiscard]] int ReadAxisEnds(int ncid, int varid, std::size_t length, double& first, double& last)
 {
-    int ndims = 0;
-    if (nc_inq_varndims(ncid, varid, &ndims) != NC_NOERR)
+    std::vector<std::size_t> lengths;
+    if (!RuvoUtility::NetCDFVariableLengths(ncid, varid, lengths) || lengths.size() != 1)
     {
         return NCDF_Internal_Error;
     }
-    int dimid = 0;
-    std::size_t axisLength = 0;
-    if (ndims != 1 || nc_inq_vardimid(ncid, varid, &dimid) != NC_NOERR ||
-        nc_inq_dimlen(ncid, dimid, &axisLength) != NC_NOERR)
-    {
-        return NCDF_Internal_Error;
-    }
+    const std::size_t axisLength = lengths[0];
     if (axisLength < length)
     {
         RuvoUtility::NoteInputFault("a coordinate has %zu values, fewer than the %zu of the grid", axisLength,
@@ -199,25 +194,16 @@ static int ReadNetCDFGridUnreported(const std::string& path, RuvoMorvikGridFile&
             "rows, columns)");
         return NCDF_Internal_Error;
     }
-    int ndims = 0;
-    if (nc_inq_varndims(nc, ha, &ndims) != NC_NOERR || ndims != 3)
+    std::vector<std::size_t> lengths;
+    if (!RuvoUtility::NetCDFVariableLengths(nc, ha, lengths))
+    {
+        return NCDF_Internal_Error;
+    }
+    if (lengths.size() != 3)
     {
         RuvoUtility::NoteInputFault(
-            "the variable HA has %d dimensions; it needs three: record, rows, columns", ndims);
+            "the variable HA has %zu dimensions; it needs three: record, rows, columns", lengths.size());
         return NCDF_Internal_Error;
-    }
-    int dims[3] = {0, 0, 0};
-    std::size_t lengths[3] = {0, 0, 0};
-    if (nc_inq_vardimid(nc, ha, dims) != NC_NOERR)
-    {
-        return NCDF_Internal_Error;
-    }
-    for (int d = 0; d < 3; ++d)
-    {
-        if (nc_inq_dimlen(nc, dims[d], &lengths[d]) != NC_NOERR)
-        {
-            return NCDF_Internal_Error;
-        }
     }
     const std::size_t rows = lengths[1];
     const std::size_t columns = lengths[2];

@@ -202,13 +202,13 @@ int ReadNetCDFUnreported(std::vector<float>& data, RuvoGridProps& props, const s
     }
 
     RuvoGridProps p;
-    int dataDims[2] = {};
-    std::size_t ny = 0, nx = 0;
-    if (nc_inq_vardimid(nc, roles.data, dataDims) != NC_NOERR ||
-        nc_inq_dimlen(nc, dataDims[0], &ny) != NC_NOERR || nc_inq_dimlen(nc, dataDims[1], &nx) != NC_NOERR)
+    std::vector<std::size_t> lengths;
+    if (!NetCDFVariableLengths(nc, roles.data, lengths) || lengths.size() != 2)
     {
         return NCDF_Internal_Error;
     }
+    const std::size_t ny = lengths[0];
+    const std::size_t nx = lengths[1];
     const std::uint32_t n = GridValueCount(nx, ny);
     if (n == 0)
     {

@@ -282,4 +282,27 @@ int RuvoNetCDFInput::Open(const std::string& path)
     }
     return OpenClassic(osPath, file_);
 }
+
+bool NetCDFVariableLengths(int nc, int var, std::vector<std::size_t>& lengths)
+{
+    int ndims = 0;
+    if (nc_inq_varndims(nc, var, &ndims) != NC_NOERR || ndims < 0 || ndims > NC_MAX_VAR_DIMS)
+    {
+        return false;
+    }
+    std::vector<int> dims(static_cast<std::size_t>(ndims));
+    if (ndims > 0 && nc_inq_vardimid(nc, var, dims.data()) != NC_NOERR)
+    {
+        return false;
+    }
+    lengths.assign(dims.size(), 0);
+    for (std::size_t d = 0; d < dims.size(); ++d)
+    {
+        if (nc_inq_dimlen(nc, dims[d], &lengths[d]) != NC_NOERR)
+        {
+            return false;
+        }
+    }
+    return true;
+}
 } // namespace RuvoUtility

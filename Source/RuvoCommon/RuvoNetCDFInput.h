@@ -2,8 +2,10 @@
 
 #include "RuvoNetCDFHandle.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace RuvoUtility
 {
@@ -49,4 +51,8 @@ private:
     RuvoNetCDFHandle file_;
     std::string copy_; // the classic copy of a netCDF-4 file, removed with the object
 };
+
+// The lengths of the dimensions of variable `var` of the open file `nc`, in
+// the variable's order; false when the library fails on it.
+[[nodiscard]] bool NetCDFVariableLengths(int nc, int var, std::vector<std::size_t>& lengths);
 } // namespace RuvoUtility
