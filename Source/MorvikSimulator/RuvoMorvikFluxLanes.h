@@ -97,10 +97,6 @@ struct FluxConstants
     int ny;
 };
 
-constexpr float kEpsF = RuvoPhysics::kWetEpsilon;
-constexpr double kEps = static_cast<double>(RuvoPhysics::kWetEpsilon);
-constexpr double kG = static_cast<double>(RuvoPhysics::kGravity);
-
 // The scheme's flow depth at a face; `flows` is false where no rule applies.
 RUVO_LANES_INLINE Doubles FlowDepth(Floats T0, Floats T1, Floats h0, Floats h1, Floats e0, Floats e1,
                                     DMask& flows)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RuvoPhysics.h"
+
 #include <cstring>
 
 // Eight neighbouring rows of a column at once, for the flux kernels. Every
@@ -18,6 +20,10 @@ using FMask = decltype(Floats{} < Floats{});
 using DMask = decltype(Doubles{} < Doubles{});
 
 #define RUVO_LANES_INLINE inline __attribute__((always_inline))
+
+constexpr float kEpsF = RuvoPhysics::kWetEpsilon;
+constexpr double kEps = static_cast<double>(RuvoPhysics::kWetEpsilon);
+constexpr double kG = static_cast<double>(RuvoPhysics::kGravity);
 
 RUVO_LANES_INLINE Floats Load(const float* p)
 {

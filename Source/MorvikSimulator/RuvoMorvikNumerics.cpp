@@ -1,6 +1,7 @@
 #include "RuvoMorvikNumerics.h"
 
 #include "RuvoMorvikFluxLanes.h"
+#include "RuvoMorvikMassLanes.h"
 
 #include "RuvoPhysics.h"
 #include "RuvoStepStability.h"
@@ -531,39 +532,58 @@ RuvoMorvikLanes::FluxConstants ConstantsOf(const D& d, const StepParams& p, bool
     return k;
 }
 
-// Phase 2 of whole blocks of eight rows of a column, one entry per
-// instruction set; each returns the first row that it left to the cell code.
+// Phase 2 and the interior mass update of whole blocks of eight rows of a
+// column, one entry per instruction set; each returns the first row that it
+// left to the cell code.
 using FluxColumnFn = int (*)(D&, const StepParams&, const RuvoMorvikLanes::FluxConstants&, int);
-#define RUVO_MORVIK_FLUX_COLUMNS(SUFFIX, TARGET)                                                             \
+using MassColumnFn = int (*)(D&, const StepParams&, double, int, int, int);
+#define RUVO_MORVIK_COLUMN_KERNELS(SUFFIX, TARGET)                                                           \
     template <bool kSpherical>                                                                               \
     TARGET int FluxColumn##SUFFIX(D& d, const StepParams& p, const RuvoMorvikLanes::FluxConstants& k, int i) \
     {                                                                                                        \
         return RuvoMorvikLanes::FluxColumnLanes<kSpherical>(d, p, k, i, 2, d.ny + 1, Bearing);               \
+    }                                                                                                        \
+    template <bool kSpherical>                                                                               \
+    TARGET int MassColumn##SUFFIX(D& d, const StepParams& p, double ratio, int i, int jBegin, int jEnd)      \
+    {                                                                                                        \
+        return RuvoMorvikLanes::MassColumnLanes<kSpherical>(d, p, ratio, i, jBegin, jEnd);                   \
     }
-RUVO_MORVIK_FLUX_COLUMNS(Baseline, )
-RUVO_MORVIK_FLUX_COLUMNS(Avx2, __attribute__((target("avx2"))))
-RUVO_MORVIK_FLUX_COLUMNS(Avx512, __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx2"))))
-#undef RUVO_MORVIK_FLUX_COLUMNS
+RUVO_MORVIK_COLUMN_KERNELS(Baseline, )
+RUVO_MORVIK_COLUMN_KERNELS(Avx2, __attribute__((target("avx2"))))
+RUVO_MORVIK_COLUMN_KERNELS(Avx512, __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx2"))))
+#undef RUVO_MORVIK_COLUMN_KERNELS
 
-template <bool kSpherical> FluxColumnFn ChooseFluxColumn()
+template <bool kSpherical> struct ColumnKernels
+{
+    FluxColumnFn flux;
+    MassColumnFn mass;
+};
+
+template <bool kSpherical> ColumnKernels<kSpherical> ChooseColumnKernels()
 {
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq"))
     {
-        return &FluxColumnAvx512<kSpherical>;
+        return {&FluxColumnAvx512<kSpherical>, &MassColumnAvx512<kSpherical>};
     }
     if (__builtin_cpu_supports("avx2"))
     {
-        return &FluxColumnAvx2<kSpherical>;
+        return {&FluxColumnAvx2<kSpherical>, &MassColumnAvx2<kSpherical>};
     }
-    return &FluxColumnBaseline<kSpherical>;
+    return {&FluxColumnBaseline<kSpherical>, &MassColumnBaseline<kSpherical>};
+}
+
+template <bool kSpherical> const ColumnKernels<kSpherical>& Kernels()
+{
+    static const ColumnKernels<kSpherical> kernels = ChooseColumnKernels<kSpherical>();
+    return kernels;
 }
 
 // Phase 2: both fluxes of every cell, then the cell's extremes.
 template <bool kSpherical> void Fluxes(D& d, const StepParams& p)
 {
-    static const FluxColumnFn fluxColumn = ChooseFluxColumn<kSpherical>();
+    const FluxColumnFn fluxColumn = Kernels<kSpherical>().flux;
     const RuvoMorvikLanes::FluxConstants k = ConstantsOf(d, p, kSpherical);
     const int nx = d.nx;
     const int ny = d.ny;
@@ -588,7 +608,9 @@ template <bool kSpherical> void Fluxes(D& d, const StepParams& p)
 }
 
 // Phases 3 and 4: the outer rows and columns follow their inner neighbours.
-template <bool kSpherical> void EdgeFluxes(D& d, const StepParams& p)
+// A few thousand cells: on the calling thread, as a team would cost more to
+// wake than they take.
+template <bool kSpherical> void EdgeFluxes(D& d)
 {
     const int nx = d.nx;
     const int ny = d.ny;
@@ -598,7 +620,6 @@ template <bool kSpherical> void EdgeFluxes(D& d, const StepParams& p)
     RuvoMorvikGrid& Nn = d.fluxN[kNext];
     const RuvoMorvikGrid& h = d.depth;
     const RuvoMorvikGrid& en = d.eta[kNext];
-#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk)
     for (int i = 1; i <= nx; ++i)
     {
         Mn[i][1] = (Mc[i][1] + Mn[i][2]) * 0.5f;
@@ -611,7 +632,6 @@ template <bool kSpherical> void EdgeFluxes(D& d, const StepParams& p)
             d.depthM[i][ny] = d.depthN[i][ny] = h[i][ny] + en[i][ny];
         }
     }
-#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk)
     for (int j = 1; j <= ny; ++j)
     {
         Mn[1][j] = (Mc[1][j] + Mn[2][j]) * 0.5f;
@@ -631,7 +651,7 @@ template <bool kSpherical> float UpdateMomentum(D& d, const StepParams& p)
 {
     const float report = FaceDepthsAndReport<kSpherical>(d, p);
     Fluxes<kSpherical>(d, p);
-    EdgeFluxes<kSpherical>(d, p);
+    EdgeFluxes<kSpherical>(d);
     return report;
 }
 
@@ -723,6 +743,7 @@ void UpdateMassCartesian(D& d, const StepParams& p)
     const int nx = d.nx;
     const int ny = d.ny;
     const double sr = static_cast<double>(p.stepScale) * static_cast<double>(p.dtOverDx);
+    const MassColumnFn massColumn = Kernels<false>().mass;
     // Column and row 2 take part, so that the radiating edges see the
     // interior's level and not a frozen one.
 #pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk)
@@ -732,7 +753,7 @@ void UpdateMassCartesian(D& d, const StepParams& p)
         const float* Mc1 = d.fluxM[kCur][i];
         const float* Nc = d.fluxN[kCur][i];
         const float* ec = d.eta[kCur][i];
-        for (int j = 2; j <= ny - 1; ++j)
+        for (int j = massColumn(d, p, sr, i, 2, ny); j <= ny - 1; ++j)
         {
             if (Balanced(d, i, j))
             {
@@ -747,6 +768,8 @@ void UpdateMassCartesian(D& d, const StepParams& p)
     RadiateBoundaryCartesian(d, p);
 }
 
+// The edges are a few thousand cells: they run on the calling thread, as a
+// team would cost more to wake than they take.
 void RadiateBoundaryCartesian(D& d, const StepParams& p)
 {
     const int nx = d.nx;
@@ -773,13 +796,11 @@ void RadiateBoundaryCartesian(D& d, const StepParams& p)
         en = level;
         d.totalDepth[kNext][ci][cj] = level + h;
     };
-#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk)
     for (int j = 1; j <= ny; ++j)
     {
         radiate(1, j, 2, j);
         radiate(nx, j, nx - 1, j);
     }
-#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk)
     for (int i = 1; i <= nx; ++i)
     {
         radiate(i, 1, i, 2);
@@ -828,6 +849,7 @@ void UpdateMassSpherical(D& d, const StepParams& p)
 {
     const int nx = d.nx;
     const int ny = d.ny;
+    const MassColumnFn massColumn = Kernels<true>().mass;
 #pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk)
     for (int i = 3; i <= nx - 1; ++i)
     {
@@ -837,7 +859,7 @@ void UpdateMassSpherical(D& d, const StepParams& p)
         const float* ec = d.eta[kCur][i];
         const float* k = d.dtOverDx[i];
         const double s = p.stepScale;
-        for (int j = 3; j <= ny - 1; ++j)
+        for (int j = massColumn(d, p, 0.0, i, 3, ny); j <= ny - 1; ++j)
         {
             if (Balanced(d, i, j))
             {
@@ -855,6 +877,7 @@ void UpdateMassSpherical(D& d, const StepParams& p)
     RadiateBoundarySpherical(d, p);
 }
 
+// On the calling thread, as the Cartesian edges.
 void RadiateBoundarySpherical(D& d, const StepParams& p)
 {
     const int nx = d.nx;
@@ -884,7 +907,6 @@ void RadiateBoundarySpherical(D& d, const StepParams& p)
         d.totalDepth[kNext][oi][oj] = level + h;
     };
     const RuvoMorvikGrid& ec = d.eta[kCur];
-#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk)
     for (int j = 1; j <= ny; ++j)
     {
         radiate(2, j, static_cast<double>(ec[3][j]) - ec[2][j], 1, j);
@@ -892,7 +914,6 @@ void RadiateBoundarySpherical(D& d, const StepParams& p)
     }
     const double c2 = d.latCos[2];
     const double c3 = d.latCos[3];
-#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk)
     for (int i = 1; i <= nx; ++i)
     {
         radiate(i, 2, ec[i][3] * c3 - ec[i][2] * c2, i, 1);

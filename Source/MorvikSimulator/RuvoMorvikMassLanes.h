@@ -1,0 +1,112 @@
+#pragma once
+
+#include "RuvoMorvikDomain.h"
+#include "RuvoMorvikLanes.h"
+#include "RuvoMorvikNumerics.h"
+#include "RuvoPhysics.h"
+
+// The interior mass update of one column on eight rows at once, in the
+// operations of the scalar cell code (RuvoMorvikNumerics.cpp): a balanced
+// cell keeps its level, a cell that falls dry rests at the bottom, a wet one
+// takes its new level and raises its extremes.
+namespace RuvoMorvikLanes
+{
+// Rows jBegin .. in whole blocks of eight below jEnd; returns the first row
+// not done. `ratio` is the Cartesian s dt / dx; the spherical form takes
+// its own coefficients.
+template <bool kSpherical>
+RUVO_LANES_INLINE int MassColumnLanes(RuvoMorvikDomain& d, const RuvoMorvik::StepParams& p, double ratio,
+                                      int i, int jBegin, int jEnd)
+{
+    using D = RuvoMorvikDomain;
+    const float* Mc0 = d.fluxM[D::kCur][i - 1];
+    const float* Mc1 = d.fluxM[D::kCur][i];
+    const float* Nc = d.fluxN[D::kCur][i];
+    const float* h = d.depth[i];
+    const float* k = kSpherical ? d.dtOverDx[i] : nullptr;
+    const float* latCos = d.latCos.data();
+    float* ec = d.eta[D::kCur][i];
+    float* en = d.eta[D::kNext][i];
+    float* Tc = d.totalDepth[D::kCur][i];
+    float* Tn = d.totalDepth[D::kNext][i];
+    float* flowDepthMax = d.flowDepthMax[i];
+    float* etaMax = d.etaMax[i];
+    float* etaMin = d.etaMin[i];
+    float* maxWaveTime = d.maxWaveTime[i];
+    float* firstWaveTime = d.firstWaveTime[i];
+    const double s = p.stepScale;
+    const Floats minutes = Splat(static_cast<float>(p.timeMinutes));
+    int j = jBegin;
+    for (; j + kWidth <= jEnd; j += kWidth)
+    {
+        for (const float* q :
+             {Mc0, Mc1, Nc, h, k, static_cast<const float*>(ec), static_cast<const float*>(Tc),
+              static_cast<const float*>(etaMax), static_cast<const float*>(etaMin)})
+        {
+            if (q != nullptr)
+            {
+                __builtin_prefetch(q + j + 64);
+            }
+        }
+        const Floats m1 = Load(Mc1 + j);
+        const Floats n0 = Load(Nc + j - 1);
+        const Floats n1 = Load(Nc + j);
+        const Floats level = Load(ec + j);
+        const Floats bottom = Load(h + j);
+        // Equal fluxes on both faces of each axis leave the level as it is.
+        const FMask balanced = (m1 == Load(Mc0 + j)) & (n1 == n0);
+        Doubles divergence;
+        Doubles e;
+        if constexpr (kSpherical)
+        {
+            divergence = (Wide(Load(latCos + j)) * Wide(n1) + (Wide(m1) - Wide(Load(Mc0 + j)))) -
+                         Wide(Load(latCos + j - 1)) * Wide(n0);
+            e = Wide(level) - divergence * (Wide(Load(k + j)) * s);
+        }
+        else
+        {
+            divergence = ((Wide(m1) - Wide(Load(Mc0 + j))) + Wide(n1)) - Wide(n0);
+            e = Wide(level) - divergence * ratio;
+        }
+        e = Select(Abs(e) < kEps, Doubles{}, e);
+        const Doubles total = Wide(bottom) + e;
+        const FMask changing = !balanced;
+        if constexpr (kSpherical)
+        {
+            const Floats fdm = Load(flowDepthMax + j);
+            Store(flowDepthMax + j, Select(changing & Narrow(total > Wide(fdm)), Narrow(total), fdm));
+        }
+        const FMask dry = changing & Narrow(total <= kEps);
+        const FMask wet = changing & !dry;
+        const Floats newLevel = Narrow(e);
+        const Floats newTotal = Narrow(total);
+        const Floats balancedTotal = level + bottom;
+        const Floats seaBed = -bottom;
+        Store(en + j, Select(balanced, level, Select(dry, seaBed, newLevel)));
+        Store(Tn + j, Select(balanced, balancedTotal, Select(dry, Floats{}, newTotal)));
+        const Floats oldTc = Load(Tc + j);
+        if constexpr (kSpherical)
+        {
+            Store(ec + j, Select(dry, seaBed, level));
+            Store(Tc + j, Select(balanced, balancedTotal, Select(dry, Floats{}, oldTc)));
+        }
+        else
+        {
+            Store(ec + j, Select(dry, seaBed, Select(wet, newLevel, level)));
+            Store(Tc + j, Select(balanced, balancedTotal, Select(dry, Floats{}, newTotal)));
+        }
+        if (Any(wet))
+        {
+            const Floats highest = Load(etaMax + j);
+            Store(maxWaveTime + j, Select(wet & (newLevel > highest), minutes, Load(maxWaveTime + j)));
+            const Floats first = Load(firstWaveTime + j);
+            const FMask arrives = wet & (Abs(newLevel) > (kSpherical ? 0.005f : 0.05f)) & (first == 0.0f);
+            Store(firstWaveTime + j, Select(arrives, minutes, first));
+            const Floats lowest = Load(etaMin + j);
+            Store(etaMin + j, Select(wet, Min(lowest, newLevel), lowest));
+            Store(etaMax + j, Select(wet, Max(highest, newLevel), highest));
+        }
+    }
+    return j;
+}
+} // namespace RuvoMorvikLanes
