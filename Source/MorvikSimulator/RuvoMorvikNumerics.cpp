@@ -7,6 +7,7 @@
 #include "RuvoStepStability.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace RuvoMorvik
@@ -559,25 +560,48 @@ template <bool kSpherical> struct ColumnKernels
     MassColumnFn mass;
 };
 
-template <bool kSpherical> ColumnKernels<kSpherical> ChooseColumnKernels()
+bool Supports(KernelPath path)
 {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq"))
+    switch (path)
     {
-        return {&FluxColumnAvx512<kSpherical>, &MassColumnAvx512<kSpherical>};
+    case KernelPath::Avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+    case KernelPath::Avx2:
+        return __builtin_cpu_supports("avx2");
+    case KernelPath::Baseline:
+        return true;
     }
-    if (__builtin_cpu_supports("avx2"))
-    {
-        return {&FluxColumnAvx2<kSpherical>, &MassColumnAvx2<kSpherical>};
-    }
-    return {&FluxColumnBaseline<kSpherical>, &MassColumnBaseline<kSpherical>};
+    return false;
 }
 
-template <bool kSpherical> const ColumnKernels<kSpherical>& Kernels()
+KernelPath WidestPath()
 {
-    static const ColumnKernels<kSpherical> kernels = ChooseColumnKernels<kSpherical>();
-    return kernels;
+    for (KernelPath path : {KernelPath::Avx512, KernelPath::Avx2})
+    {
+        if (Supports(path))
+        {
+            return path;
+        }
+    }
+    return KernelPath::Baseline;
+}
+
+std::atomic<KernelPath> activePath{WidestPath()};
+
+template <bool kSpherical> ColumnKernels<kSpherical> Kernels()
+{
+    switch (activePath.load(std::memory_order_relaxed))
+    {
+    case KernelPath::Avx512:
+        return {&FluxColumnAvx512<kSpherical>, &MassColumnAvx512<kSpherical>};
+    case KernelPath::Avx2:
+        return {&FluxColumnAvx2<kSpherical>, &MassColumnAvx2<kSpherical>};
+    case KernelPath::Baseline:
+        break;
+    }
+    return {&FluxColumnBaseline<kSpherical>, &MassColumnBaseline<kSpherical>};
 }
 
 // Phase 2: both fluxes of every cell, then the cell's extremes.
@@ -979,4 +1003,14 @@ void CopyNextToCurrent(D& d, int threads)
         }
     }
 }
+bool UseKernelPath(KernelPath path)
+{
+    if (!Supports(path))
+    {
+        return false;
+    }
+    activePath.store(path);
+    return true;
+}
+
 } // namespace RuvoMorvik

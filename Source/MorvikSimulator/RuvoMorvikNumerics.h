@@ -61,6 +61,18 @@ double StableRunStep(const RuvoMorvikDomain& d, int subSteps, float dx0);
 // The current level of eta, fluxM, fluxN and totalDepth becomes the next.
 void CopyNextToCurrent(RuvoMorvikDomain& d, int threads);
 
+// The instruction sets that the column kernels are built for. The widest
+// that the processor has is used; every path gives the same bits.
+enum class KernelPath
+{
+    Baseline,
+    Avx2,
+    Avx512
+};
+// Selects a path for every later update, for tests and benchmarks; false
+// (and no change) where the processor lacks it.
+[[nodiscard]] bool UseKernelPath(KernelPath path);
+
 // Per-cell extremes, exposed for tests. `e` is a cell's new water level.
 void RecordLevelExtremes(RuvoMorvikDomain& d, int i, int j, float e, double timeMinutes, bool spherical);
 // After both fluxes of cell [i][j]: reads the next fluxes, depthM, depthN

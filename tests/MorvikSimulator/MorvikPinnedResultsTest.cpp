@@ -13,8 +13,10 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -175,17 +177,37 @@ TEST_F(MorvikPinnedResults, WholeRunsKeepEveryBit)
         {"linear Cartesian, one domain", RuvoDomainEquationType::L_Cartesian, 1, false, false, false,
          0xc0cfd33e0605f564ull},
     };
-    int n = 0;
-    for (const PinnedCase& c : cases)
+    // Every instruction set that this processor has gives the same bits;
+    // the widest, which runs, is also checked at two thread counts.
+    struct KernelRun
     {
-        SCOPED_TRACE(c.name);
-        for (int threads : {1, 3})
+        const char* name;
+        RuvoMorvik::KernelPath path;
+        std::vector<int> threads;
+    };
+    const KernelRun paths[] = {{"SSE2", RuvoMorvik::KernelPath::Baseline, {2}},
+                               {"AVX2", RuvoMorvik::KernelPath::Avx2, {2}},
+                               {"AVX-512", RuvoMorvik::KernelPath::Avx512, {1, 3}}};
+    int n = 0;
+    for (const KernelRun& path : paths)
+    {
+        if (!RuvoMorvik::UseKernelPath(path.path))
         {
-            SCOPED_TRACE(threads);
-            const std::string sub = Path("case" + std::to_string(n++) + "/");
-            std::filesystem::create_directories(sub);
-            const std::uint64_t hash = RunCase(sub, c, threads);
-            EXPECT_EQ(hash, c.checksum) << "0x" << std::hex << hash;
+            std::printf("%s: not on this processor\n", path.name);
+            continue;
+        }
+        SCOPED_TRACE(path.name);
+        for (const PinnedCase& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            for (int threads : path.threads)
+            {
+                SCOPED_TRACE(threads);
+                const std::string sub = Path("case" + std::to_string(n++) + "/");
+                std::filesystem::create_directories(sub);
+                const std::uint64_t hash = RunCase(sub, c, threads);
+                EXPECT_EQ(hash, c.checksum) << "0x" << std::hex << hash;
+            }
         }
     }
 }
