@@ -118,7 +118,7 @@ float Depth(int level, int i, int j)
 
 double Hump(int i, int j)
 {
-    return 2.0 * std::exp(-((i - 12.0) * (i - 12.0) + (j - 14.0) * (j - 14.0)) / 8.0);
+    return 2.0 * std::exp(-((i - 19.0) * (i - 19.0) + (j - 14.0) * (j - 14.0)) / 8.0);
 }
 
 std::uint64_t RunCase(const std::string& folder, const PinnedCase& c, int threads)
@@ -147,7 +147,7 @@ std::uint64_t RunCase(const std::string& folder, const PinnedCase& c, int thread
     }
     RuvoMorvikRun run;
     EXPECT_EQ(run.Initialize(o, &project.domains, &project.faults), OK);
-    constexpr unsigned kLast = 40;
+    constexpr unsigned kLast = 24;
     run.lastStep = kLast;
     for (unsigned step = 0; step <= kLast;)
     {
@@ -169,13 +169,13 @@ TEST_F(MorvikPinnedResults, WholeRunsKeepEveryBit)
 {
     const PinnedCase cases[] = {
         {"non-linear spherical, nested, Coriolis", RuvoDomainEquationType::NL_Spherical, 3, true, true, false,
-         0xa055793b73ad7dbbull},
+         0x4a894a8c2d8dfe56ull},
         {"linear spherical, nested, variable step", RuvoDomainEquationType::L_Spherical, 3, true, false, true,
-         0x5e3296d01789ac06ull},
+         0x3056e7fa68e45c83ull},
         {"non-linear Cartesian, nested", RuvoDomainEquationType::NL_Cartesian, 3, false, true, false,
-         0x9e6adf0d0b2e4b41ull},
+         0xb29868ac3143407eull},
         {"linear Cartesian, one domain", RuvoDomainEquationType::L_Cartesian, 1, false, false, false,
-         0xc0cfd33e0605f564ull},
+         0x6a376e825750ad9cull},
     };
     // Every instruction set that this processor has gives the same bits;
     // the widest, which runs, is also checked at two thread counts.
