@@ -147,6 +147,18 @@ void MiniSimulationBar::ShowInitResult(int code)
     SetButtonsEnabled(true);
 }
 
+// A run that ended early on a failure. A cancelled run can still fail while
+// it writes its last files: the bar is idle by then, but the user must hear
+// of it all the same.
+void MiniSimulationBar::ShowRunError(QString what)
+{
+    RuvoDialogs::ShowMessage(
+        this, QMessageBox::Critical, tr("Simulation Error"),
+        tr("The simulation ended early: %1\n\nThe files written until then are kept.").arg(what));
+    if (!isIdle)
+        ResetStep(true);
+}
+
 void MiniSimulationBar::SetMaxStep(int stepCount)
 {
     if (isIdle)

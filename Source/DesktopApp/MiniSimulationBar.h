@@ -39,6 +39,7 @@ public slots:
     void ResetStep(bool cancelled);
     void SetBarTooltip(QString text);
     void ShowInitResult(int code);
+    void ShowRunError(QString what);
     void SetDT(float dt);
     void SetStartTime(float minutes);
     void SetWinTaskButton(RuvoTaskbarButton* button);

@@ -12,6 +12,8 @@ RuvoProgressBarQt::RuvoProgressBarQt(MiniSimulationBar* bar) : QObject(nullptr)
             Qt::QueuedConnection);
     connect(this, &RuvoProgressBarQt::EmitInitProcessString, bar, &MiniSimulationBar::SetBarTooltip,
             Qt::QueuedConnection);
+    connect(this, &RuvoProgressBarQt::EmitRunError, bar, &MiniSimulationBar::ShowRunError,
+            Qt::QueuedConnection);
     stepTimer.start();
 }
 
@@ -42,4 +44,9 @@ void RuvoProgressBarQt::SetInitResult(unsigned code)
 void RuvoProgressBarQt::SetInitProcessString(const std::string& line)
 {
     emit EmitInitProcessString(QString::fromStdString(line));
+}
+
+void RuvoProgressBarQt::SetRunError(const std::string& what)
+{
+    emit EmitRunError(QString::fromStdString(what));
 }

@@ -25,6 +25,7 @@ public:
     void Finalize() override;
     void SetInitResult(unsigned code) override;
     void SetInitProcessString(const std::string& line) override;
+    void SetRunError(const std::string& what) override;
 
 signals:
     void EmitSetCurrent(int step, double elapsedTimeOfStep);
@@ -32,6 +33,7 @@ signals:
     void EmitFinalize(bool cancelled);
     void EmitInitResult(int code);
     void EmitInitProcessString(QString line);
+    void EmitRunError(QString what);
 
 private:
     // Runs from the adapter's making, so the first step's time is real: it

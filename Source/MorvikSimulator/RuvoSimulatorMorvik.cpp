@@ -1,5 +1,7 @@
 #include "RuvoSimulatorMorvik.h"
 
+#include "RuvoMorvikOutputText.h"
+
 RuvoSimulatorMorvik::RuvoSimulatorMorvik(std::vector<RuvoDomain>* domainList,
                                          std::vector<RuvoFaultInput>* sourceList)
     : domains(domainList), sources(sourceList)
@@ -17,6 +19,8 @@ int RuvoSimulatorMorvik::Initialize(RuvoProgressBarI* progress)
     run.display = display;
     // The run loop deletes the progress sink when the run ends.
     run.progress = progress;
+    // Only what this run's steps write counts.
+    static_cast<void>(RuvoMorvik::TakeWriteFailure());
     // The run loop calls Step up to stepCount + 1; no stride goes beyond it.
     run.lastStep = static_cast<std::uint64_t>(stepCount) + 1;
     const int code =
@@ -29,11 +33,24 @@ int RuvoSimulatorMorvik::Initialize(RuvoProgressBarI* progress)
 void RuvoSimulatorMorvik::Step(unsigned step, unsigned* stride)
 {
     run.Step(options, step, stride);
+    EndOnWriteFailure();
 }
 
 void RuvoSimulatorMorvik::Finish()
 {
     run.Finish();
+    EndOnWriteFailure();
+}
+
+// A run whose files cannot be written is lost time: it ends at once, and the
+// user is told which file failed.
+void RuvoSimulatorMorvik::EndOnWriteFailure()
+{
+    const std::string failure = RuvoMorvik::TakeWriteFailure();
+    if (!failure.empty())
+    {
+        ReportRunFailure(failure);
+    }
 }
 
 void RuvoSimulatorMorvik::SetRealTimeDisplay(RuvoRealTimeDisplayI* realTimeDisplay)

@@ -25,6 +25,8 @@ public:
     const RuvoMorvikRun& RunState() const { return run; }
 
 private:
+    void EndOnWriteFailure();
+
     std::vector<RuvoDomain>* domains;
     std::vector<RuvoFaultInput>* sources;
     RuvoRealTimeDisplayI* display = nullptr;

@@ -934,23 +934,40 @@ int WriteGRDBinary(const float* data, const RuvoGridProps& props, const std::str
     return written && closed ? OK : File_Not_Open;
 }
 
+const char* GridFileSuffix(RuvoSaveFileType type)
+{
+    switch (type)
+    {
+    case RuvoSaveFileType::GRD:
+        return ".grd";
+    case RuvoSaveFileType::GRD_Binary:
+        return "_bin.grd";
+    case RuvoSaveFileType::NetCDF:
+        return ".nc";
+    case RuvoSaveFileType::ASC:
+        return ".asc";
+    }
+    return "";
+}
+
 int WriteGrid(const float* data, const RuvoGridProps& props, const std::string& basePath,
               const RuvoSaveFileType& type)
 {
+    const std::string path = basePath + GridFileSuffix(type);
     int code = OK;
     switch (type)
     {
     case RuvoSaveFileType::GRD:
-        code = WriteGRDText(data, props, basePath + ".grd");
+        code = WriteGRDText(data, props, path);
         break;
     case RuvoSaveFileType::GRD_Binary:
-        code = WriteGRDBinary(data, props, basePath + "_bin.grd");
+        code = WriteGRDBinary(data, props, path);
         break;
     case RuvoSaveFileType::NetCDF:
-        std::printf("Stub Write File %s MM(%f, %f)\n", (basePath + ".nc").c_str(), props.zMax, props.zMin);
+        std::printf("Stub Write File %s MM(%f, %f)\n", path.c_str(), props.zMax, props.zMin);
         break;
     case RuvoSaveFileType::ASC:
-        code = WriteASC(data, props, basePath + ".asc");
+        code = WriteASC(data, props, path);
         break;
     default:
         assert(!"WriteGrid: unknown save file type");

@@ -24,7 +24,11 @@ namespace RuvoUtility
 [[nodiscard]] int ReadGRDTextHeader(RuvoGridProps& props, const std::string& path);
 [[nodiscard]] int ReadGRDBinaryHeader(RuvoGridProps& props, const std::string& path);
 
-// Writes basePath plus the suffix of the type (".grd", "_bin.grd", ".asc").
+// What a written grid's file name adds to its base name: ".grd", "_bin.grd",
+// ".asc" (".nc" for NetCDF, which WriteGrid does not write).
+const char* GridFileSuffix(RuvoSaveFileType type);
+
+// Writes basePath plus the suffix of the type.
 [[nodiscard]] int WriteGrid(const float* data, const RuvoGridProps& props, const std::string& basePath,
                             const RuvoSaveFileType& type);
 [[nodiscard]] int WriteGRDText(const float* data, const RuvoGridProps& props, const std::string& path);

@@ -19,6 +19,10 @@ public:
     virtual void Finalize() = 0;
     virtual void SetInitResult(unsigned code) = 0;
     virtual void SetInitProcessString(const std::string& line) = 0;
+    // The run ended early on a failure after a successful initialisation (a
+    // file that cannot be written, a worker that failed); `what` names it.
+    // Comes after Finish, in place of Finalize.
+    virtual void SetRunError(const std::string& /*what*/) {}
 };
 
 // Sink for the grids of the live view. Never called on the GUI thread; the

@@ -88,10 +88,25 @@ int RuvoSimulatorTI::CheckStepLimits(const std::vector<RuvoStepLimit>& limits) c
     return RuvoUtility::ReportUnstableSteps(limits);
 }
 
+void RuvoSimulatorTI::ReportRunFailure(const std::string& what)
+{
+    std::lock_guard<std::mutex> lock(failureMutex);
+    if (!failed.load())
+    {
+        failure = what;
+        failed = true;
+    }
+}
+
 void RuvoSimulatorTI::Run(RuvoProgressFactory progressFactory)
 {
     // Owned here from the first moment: every way out of a run deletes it.
     const std::unique_ptr<RuvoProgressBarI> progress(progressFactory());
+    {
+        std::lock_guard<std::mutex> lock(failureMutex);
+        failure.clear();
+        failed = false;
+    }
     progress->SetMaxStep(0);
     const int code = Initialize(progress.get());
     progress->SetInitResult(static_cast<unsigned>(code));
@@ -107,23 +122,50 @@ void RuvoSimulatorTI::Run(RuvoProgressFactory progressFactory)
     std::fflush(stdout);
     RuvoStopwatch clock;
 
-    if (RunSteps(*progress))
+    const RunEnd end = RunSteps(*progress);
+    if (end == RunEnd::Stopped)
     {
         const double seconds = clock.Stop();
         Finish();
-        std::printf("Simulation Stopped after %f seconds\n", seconds);
-        std::fflush(stdout);
-        running = false;
+        ReportRunEnd(*progress, end, seconds);
         return;
     }
     Finish();
-    std::printf("Simulation Took %f seconds\n", clock.Stop());
-    std::fflush(stdout);
-    running = false;
-    progress->Finalize();
+    ReportRunEnd(*progress, end, clock.Stop());
 }
 
-bool RuvoSimulatorTI::RunSteps(RuvoProgressBarI& progress)
+void RuvoSimulatorTI::ReportRunEnd(RuvoProgressBarI& progress, RunEnd end, double seconds)
+{
+    if (end == RunEnd::Stopped)
+    {
+        std::printf("Simulation Stopped after %f seconds\n", seconds);
+    }
+    else if (!failed.load())
+    {
+        std::printf("Simulation Took %f seconds\n", seconds);
+    }
+    std::fflush(stdout);
+    running = false;
+    // A failure in Finish counts as much as one during the steps: the user
+    // must not take a run whose last files are missing for a complete one.
+    if (failed.load())
+    {
+        std::string what;
+        {
+            std::lock_guard<std::mutex> lock(failureMutex);
+            what = failure;
+        }
+        std::fprintf(stderr, "Simulation failed after %f seconds: %s\n", seconds, what.c_str());
+        std::fflush(stderr);
+        progress.SetRunError(what);
+    }
+    else if (end == RunEnd::Completed)
+    {
+        progress.Finalize();
+    }
+}
+
+RuvoSimulatorTI::RunEnd RuvoSimulatorTI::RunSteps(RuvoProgressBarI& progress)
 {
     // In 64 bits so that a count of INT_MAX still has its last step.
     const long long lastStep = static_cast<long long>(stepCount) + 1;
@@ -135,13 +177,17 @@ bool RuvoSimulatorTI::RunSteps(RuvoProgressBarI& progress)
         {
             progress.SetCurrent(static_cast<unsigned>(step));
         }
+        if (failed.load())
+        {
+            return RunEnd::Failed;
+        }
         if (WaitWhilePaused())
         {
-            return true;
+            return RunEnd::Stopped;
         }
         step += stride;
     }
-    return false;
+    return RunEnd::Completed;
 }
 
 bool RuvoSimulatorTI::WaitWhilePaused()

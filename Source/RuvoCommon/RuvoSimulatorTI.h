@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,11 +68,25 @@ protected:
     // with the limits of its own scheme; tests that show what the limit
     // guards against run an engine past it.
     [[nodiscard]] virtual int CheckStepLimits(const std::vector<RuvoStepLimit>& limits) const;
+    // Ends the run as a failure after the step in progress: Finish still runs,
+    // so that what was written is closed, and the progress sink hears `what`
+    // instead of the completion. Any thread of the engine may call it during
+    // a run, Finish included; the first failure of a run is the one reported.
+    void ReportRunFailure(const std::string& what);
 
 private:
+    enum class RunEnd
+    {
+        Completed,
+        Stopped,
+        Failed,
+    };
+
     void Run(RuvoProgressFactory progressFactory);
-    // Calls Step from 0 to stepCount + 1; true when it left on a stop request.
-    [[nodiscard]] bool RunSteps(RuvoProgressBarI& progress);
+    // Calls Step from 0 to stepCount + 1, until a stop request or a failure.
+    [[nodiscard]] RunEnd RunSteps(RuvoProgressBarI& progress);
+    // Tells the progress sink how the run ended, once Finish has run.
+    void ReportRunEnd(RuvoProgressBarI& progress, RunEnd end, double seconds);
     // Blocks while paused; true when a stop was requested.
     [[nodiscard]] bool WaitWhilePaused();
 
@@ -81,6 +96,9 @@ private:
     bool stopRequested = false;
     bool paused = false;
     std::atomic<bool> running{false};
+    std::atomic<bool> failed{false};
+    std::mutex failureMutex;
+    std::string failure;
 
 protected:
     // The settings of the current run, copied by Start; read-only while the

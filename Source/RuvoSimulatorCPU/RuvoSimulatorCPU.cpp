@@ -37,12 +37,16 @@ void RuvoSimulatorCPU::WriterSink::Save(RuvoSnapshot snapshot)
     const std::size_t cells = snapshot.values.size();
     RuvoRealTimeDisplayI* target = display;
     writer.Enqueue(
-        [s = std::move(snapshot), target]() mutable
+        [s = std::move(snapshot), target, this]() mutable
         {
             // The header's range, here on the writer rather than in the step.
             s.ComputeRange();
-            RuvoUtility::SaveGridTask(s.props, std::move(s.values), s.baseName, s.saveType, target,
-                                      s.outputType, s.domainIndex);
+            const int code = RuvoUtility::SaveGridTask(s.props, std::move(s.values), s.baseName, s.saveType,
+                                                       target, s.outputType, s.domainIndex);
+            if (code != OK)
+            {
+                failed(RuvoUtility::GridWriteFailure(s.baseName, s.saveType, code));
+            }
         });
     writer.Enqueue(
         [this, cells]
@@ -228,7 +232,8 @@ int RuvoSimulatorCPU::Initialize(RuvoProgressBarI* progress)
         return frict;
     }
     // The display set before this run's Start.
-    sink = std::make_unique<WriterSink>(writer, display);
+    sink = std::make_unique<WriterSink>(writer, display,
+                                        [this](const std::string& what) { ReportRunFailure(what); });
     schedule = RuvoOutputSchedule(options);
     const int loaded = LoadDomains(progress);
     if (!RuvoUtility::IsRunnable(loaded))

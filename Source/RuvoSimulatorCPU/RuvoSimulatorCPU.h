@@ -10,6 +10,7 @@
 #include "RuvoStepRegion.h"
 #include "RuvoTimeSeries.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -36,16 +37,22 @@ private:
     // to the live view. The writer also prepares the buffer that replaces
     // each one it takes, so that an output step finds its buffers ready
     // instead of allocating and clearing them while every thread waits.
+    // A snapshot that cannot be written goes to `failed`, on the writer thread.
     class WriterSink : public RuvoSnapshotSink
     {
     public:
-        WriterSink(KxWorker& writer_, RuvoRealTimeDisplayI* display_) : writer(writer_), display(display_) {}
+        WriterSink(KxWorker& writer_, RuvoRealTimeDisplayI* display_,
+                   std::function<void(const std::string&)> failed_)
+            : writer(writer_), display(display_), failed(std::move(failed_))
+        {
+        }
         void Save(RuvoSnapshot snapshot) override;
         std::vector<float> TakeBuffer(std::size_t cells) override;
 
     private:
         KxWorker& writer;
         RuvoRealTimeDisplayI* display;
+        std::function<void(const std::string&)> failed;
         std::mutex mutex; // guards spares, filled on the writer thread
         std::vector<std::vector<float>> spares;
     };

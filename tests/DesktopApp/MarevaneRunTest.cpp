@@ -31,10 +31,13 @@ public:
         progress->SetInitProcessString("Loading /data/bay/bathymetry.grd HDD->CPU");
         return initCode.load();
     }
-    void Step(unsigned, unsigned*) override
+    void Step(unsigned step, unsigned*) override
     {
         ++steps;
         std::this_thread::sleep_for(std::chrono::microseconds(stepMicroseconds.load()));
+        if (static_cast<int>(step) == failAtStep.load())
+            ReportRunFailure(
+                "cannot write /data/bay/t000060.grd: A file does not exist or cannot be opened.");
     }
     void Finish() override { ++finishes; }
     void SetRealTimeDisplay(RuvoRealTimeDisplayI* d) override { display = d; }
@@ -51,6 +54,7 @@ public:
 
     std::atomic<int> initCode{0};
     std::atomic<int> stepMicroseconds{0};
+    std::atomic<int> failAtStep{-1};
     std::atomic<int> initializations{0};
     std::atomic<int> steps{0};
     std::atomic<int> finishes{0};
@@ -166,6 +170,68 @@ private slots:
         engine->initCode = 0;
         Play();
         QTRY_VERIFY_WITH_TIMEOUT(recorder.texts.contains("Simulation Complete."), kRunTimeoutMs);
+    }
+
+    void ARunThatFailsMidwayIsReportedAndTheWindowUnlocks()
+    {
+        engine->failAtStep = 40;
+        Play();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs->messages.empty(), kRunTimeoutMs);
+        const RuvoScriptedDialogs::Message& box = dialogs->messages.back();
+        QCOMPARE(box.title, QString("Simulation Error"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QVERIFY2(box.text.contains("/data/bay/t000060.grd"), qPrintable(box.text));
+        QCOMPARE(engine->steps.load(), 41);
+        QCOMPARE(engine->finishes.load(), 1);
+        QTRY_VERIFY(Editable());
+        QVERIFY(OpenAction()->isEnabled());
+        QVERIFY(!engine->IsRunning());
+        QVERIFY(Child<QPushButton>(*window, "playButton")->isEnabled());
+        QTest::qWait(50);
+        QVERIFY(!recorder.texts.contains("Simulation Complete."));
+
+        engine->failAtStep = -1;
+        Play();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.texts.contains("Simulation Complete."), kRunTimeoutMs);
+        QCOMPARE(dialogs->messages.size(), std::size_t(1));
+    }
+
+    // The first snapshot's file name is taken by a folder, which no write
+    // can replace (whoever runs the test).
+    void AnEngineThatCannotWriteASnapshotEndsTheRunAndNamesTheFile_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("CPU engine") << static_cast<int>(RuvoSimulatorType::CPU_Simulator);
+        QTest::newRow("second CPU engine") << static_cast<int>(RuvoSimulatorType::Legacy_Simulator);
+    }
+    void AnEngineThatCannotWriteASnapshotEndsTheRunAndNamesTheFile()
+    {
+        QFETCH(int, kind);
+        const auto type = static_cast<RuvoSimulatorType>(kind);
+        std::unique_ptr<RuvoSimulatorI> real(
+            type == RuvoSimulatorType::CPU_Simulator
+                ? CreateCPUSimulator(window->GetDomains(), window->GetFaults())
+                : CreateMorvikSimulator(window->GetDomains(), window->GetFaults()));
+        window->SetSimulator(real.get(), kind);
+        window->EditSimulatorType(type);
+        TypeInto(*window, "end", "3");
+        const QString blocked = folderOwner->filePath("outer/t000060_bin.grd");
+        QVERIFY(QDir().mkdir(blocked));
+        Play();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs->messages.empty(), kRunTimeoutMs);
+        const RuvoScriptedDialogs::Message& box = dialogs->messages.back();
+        QCOMPARE(box.title, QString("Simulation Error"));
+        QVERIFY2(box.text.contains(blocked), qPrintable(box.text));
+        QTRY_VERIFY(Editable());
+        QVERIFY(OpenAction()->isEnabled());
+        QVERIFY(!real->IsRunning());
+        // The second engine writes on its run thread, so its run ends at the
+        // failed step; the CPU engine's writer thread may lag a few steps.
+        if (type == RuvoSimulatorType::Legacy_Simulator)
+            QVERIFY(!QFile::exists(folderOwner->filePath("outer/t000120_bin.grd")));
+        QVERIFY(!recorder.texts.contains("Simulation Complete."));
+        real.reset();
+        window->SetSimulator(nullptr, kind);
     }
 
     void AnEngineKindWithoutAnEngineIsRefusedAndNothingJams()

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -30,6 +31,7 @@ struct Event
         Current,
         Finish,
         Finalize,
+        RunError,
         ProgressDeleted,
     };
     Kind kind;
@@ -40,8 +42,8 @@ struct Event
 
 std::ostream& operator<<(std::ostream& out, const Event& event)
 {
-    static const char* const names[] = {"MaxStep", "Initialize", "InitResult", "Step",
-                                        "Current", "Finish",     "Finalize",   "ProgressDeleted"};
+    static const char* const names[] = {"MaxStep", "Initialize", "InitResult", "Step",           "Current",
+                                        "Finish",  "Finalize",   "RunError",   "ProgressDeleted"};
     return out << names[event.kind] << "(" << event.value << ")";
 }
 
@@ -59,6 +61,21 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         return events;
+    }
+
+    void AddRunError(const std::string& what)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            runErrors.push_back(what);
+        }
+        Add({Event::RunError});
+    }
+
+    std::vector<std::string> RunErrors()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return runErrors;
     }
 
     bool Contains(Event event)
@@ -93,6 +110,7 @@ private:
     std::mutex mutex;
     std::condition_variable condition;
     std::vector<Event> events;
+    std::vector<std::string> runErrors;
 };
 
 class RecordingProgress : public RuvoProgressBarI
@@ -105,6 +123,7 @@ public:
     void Finalize() override { log.Add({Event::Finalize}); }
     void SetInitResult(unsigned code) override { log.Add({Event::InitResult, code}); }
     void SetInitProcessString(const std::string&) override {}
+    void SetRunError(const std::string& what) override { log.AddRunError(what); }
 
 private:
     RunLog& log;
@@ -136,10 +155,24 @@ public:
         {
             onStep(step);
         }
+        for (const auto& [at, what] : failures)
+        {
+            if (at == step)
+            {
+                ReportRunFailure(what);
+            }
+        }
         *strideOut = stride;
     }
 
-    void Finish() override { log->Add({Event::Finish}); }
+    void Finish() override
+    {
+        log->Add({Event::Finish});
+        if (!finishFailure.empty())
+        {
+            ReportRunFailure(finishFailure);
+        }
+    }
     void SetRealTimeDisplay(RuvoRealTimeDisplayI*) override {}
 
     int StepCount() const { return stepCount; }
@@ -148,6 +181,9 @@ public:
     int initCode = 0;
     unsigned stride = 1;
     std::function<void(unsigned)> onStep;
+    // The step at which each failure is reported, and one reported by Finish.
+    std::vector<std::pair<unsigned, std::string>> failures;
+    std::string finishFailure;
     bool runningDuringInitialize = false;
     int stepsWhileNotRunning = 0;
 
@@ -337,6 +373,71 @@ TEST_F(RunLoopTest, FailedInitializeEndsRunBeforeAnyStep)
         EXPECT_EQ(caseLog.Events(), expected);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     }
+}
+
+TEST_F(RunLoopTest, AFailureEndsTheRunAfterItsStepAndReplacesTheCompletion)
+{
+    using Failures = std::vector<std::pair<unsigned, std::string>>;
+    struct Case
+    {
+        const char* name;
+        Failures failures;
+        std::string finishFailure;
+        std::vector<long long> steps;
+        std::string reported;
+    } cases[] = {
+        {"during a step", {{3, "cannot write a.grd"}}, "", Range(0, 3), "cannot write a.grd"},
+        {"at the unreported last step", {{11, "worker failed"}}, "", Range(0, 11), "worker failed"},
+        {"in Finish", {}, "cannot write max.grd", Range(0, 11), "cannot write max.grd"},
+        {"the first of several", {{2, "first"}, {2, "second"}}, "third", Range(0, 2), "first"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RunLog caseLog;
+        FakeEngine caseEngine(caseLog);
+        caseEngine.failures = c.failures;
+        caseEngine.finishFailure = c.finishFailure;
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        caseEngine.Start([&caseLog] { return new RecordingProgress(caseLog); },
+                         MakeOptions(0.0f, 1.0f, 6.0f));
+        ASSERT_TRUE(caseLog.WaitForRunEnd()) << "run did not end";
+        CallWithin("Stop after the run", [&caseEngine] { caseEngine.Stop(); });
+        const std::string console = ::testing::internal::GetCapturedStdout();
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+
+        std::vector<Event> expected = CompletedRun(10, c.steps);
+        expected[expected.size() - 2] = {Event::RunError};
+        EXPECT_EQ(caseLog.Events(), expected);
+        EXPECT_EQ(caseLog.RunErrors(), std::vector<std::string>{c.reported});
+        EXPECT_EQ(console.find("Simulation Took"), std::string::npos) << console;
+        EXPECT_NE(errors.find("Simulation failed after "), std::string::npos) << errors;
+        EXPECT_NE(errors.find(c.reported), std::string::npos) << errors;
+    }
+
+    // A failure is one run's: the next run on the engine completes.
+    RunToEnd(MakeOptions(0.0f, 1.0f, 6.0f));
+    EXPECT_EQ(log.Events(), CompletedRun(10, Range(0, 11)));
+}
+
+TEST_F(RunLoopTest, AFinishThatFailsAfterAStopIsStillReported)
+{
+    engine.finishFailure = "cannot write max.grd";
+    engine.Pause(true);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    engine.Start(Factory(), MakeOptions(0.0f, 10.0f, 0.1f));
+    ASSERT_TRUE(log.WaitFor({Event::Current, 0}));
+    CallWithin("Stop while paused", [this] { engine.Stop(); });
+    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
+
+    const std::vector<Event> end = {{Event::Finish}, {Event::RunError}, {Event::ProgressDeleted}};
+    const std::vector<Event> events = log.Events();
+    ASSERT_GE(events.size(), end.size());
+    EXPECT_EQ(std::vector<Event>(events.end() - end.size(), events.end()), end);
+    EXPECT_EQ(log.RunErrors(), std::vector<std::string>{"cannot write max.grd"});
 }
 
 TEST_F(RunLoopTest, PauseHoldsAfterTheCurrentStepUntilContinued)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -23,6 +24,7 @@ struct RuvoProgressLog
     unsigned maxStep = 0;
     unsigned lastStep = 0;
     bool finalized = false;
+    std::string runError; // the failure that ended the run early
     bool deleted = false; // the run loop let go of the sink: the run is over
     // Called on the run thread before the report is recorded, without the lock:
     // a test uses them to act at a known point of the run.
@@ -65,6 +67,7 @@ struct RuvoProgressLog
         initResult = -1;
         maxStep = lastStep = 0;
         finalized = deleted = false;
+        runError.clear();
     }
 };
 
@@ -101,6 +104,10 @@ public:
         Update([code](RuvoProgressLog& l) { l.initResult = static_cast<int>(code); });
     }
     void SetInitProcessString(const std::string&) override {}
+    void SetRunError(const std::string& what) override
+    {
+        Update([&what](RuvoProgressLog& l) { l.runError = what; });
+    }
 
 private:
     template <typename Change> void Update(Change change)

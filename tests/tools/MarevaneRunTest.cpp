@@ -136,6 +136,27 @@ INSTANTIATE_TEST_SUITE_P(
                           "legacy",
                           {"OUT-SUMMARY-INPUT.dat", "OUT-SUMMARY-RESULT.dat", "OUT-TIME-HISTORIES_ETA.dat"}}),
     [](const ::testing::TestParamInfo<EngineCase>& param) { return std::string(param.param.engine); });
+// A run that cannot write its first minute's water level ends there on
+// every engine, with status 70 and the file named; it is never reported as
+// a completed run.
+TEST(MarevaneRun, ARunThatCannotWriteAFileEndsWithItsOwnStatus)
+{
+    for (const char* engine : {"cpu", "gpu", "legacy"})
+    {
+        SCOPED_TRACE(engine);
+        RuvoTestFolder folder("marevane_run_");
+        const std::string project = WriteNestedProject(folder.Dir());
+        // A folder in the file's place: no write replaces it, whoever runs the test.
+        const std::string blocked = folder.Dir() + "d0/t000060_bin.grd";
+        ASSERT_TRUE(fs::create_directory(blocked));
+        const RuvoDriverResult r = RunDriver(project + " --engine " + engine);
+        EXPECT_EQ(r.status, 70) << r.output;
+        EXPECT_NE(r.output.find("the run ended early: cannot write " + blocked), std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.output.find("cell-updates/s"), std::string::npos) << r.output;
+    }
+}
+
 // A run whose end is not after its start is refused before any engine
 // starts, with the two times in the message.
 TEST(MarevaneRun, RefusesARunThatDoesNotEndAfterItStarts)

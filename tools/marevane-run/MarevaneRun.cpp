@@ -9,8 +9,9 @@
 // "cell-updates/s: N" (cells of all domains times steps, per second of the
 // run loop). The exit status is 0 after a run, the engine's code when
 // Initialize refused the run, the project reader's code when the project
-// cannot be read, 64 for a bad command line and 65 for a project whose run
-// does not end after it starts.
+// cannot be read, 64 for a bad command line, 65 for a project whose run
+// does not end after it starts and 70 for a run that ended early on a
+// failure (a file that cannot be written), which standard error names.
 #include "RuvoError.h"
 #include "RuvoHeader.h"
 #include "RuvoProject.h"
@@ -35,6 +36,7 @@ namespace
 {
 constexpr int kUsageError = 64;
 constexpr int kBadRunTimes = 65;
+constexpr int kRunFailed = 70;
 
 // The engines this driver can create.
 struct EngineEntry
@@ -161,6 +163,7 @@ struct RunRecord
     std::condition_variable ended;
     bool done = false;
     bool finalized = false;
+    std::string runError;
     int initResult = -1;
     unsigned maxStep = 0;
     double dt = 0.0;           // seconds
@@ -230,6 +233,12 @@ public:
 
     void SetInitProcessString(const std::string& line) override { std::printf("%s\n", line.c_str()); }
 
+    void SetRunError(const std::string& what) override
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.runError = what;
+    }
+
 private:
     RunRecord& record;
     RuvoStopwatch loading;
@@ -269,6 +278,11 @@ int Run(const EngineEntry& entry, std::vector<RuvoDomain>& domains, std::vector<
     if (!RuvoUtility::IsRunnable(record.initResult))
     {
         return record.initResult > 0 ? record.initResult : 1;
+    }
+    if (!record.runError.empty())
+    {
+        std::fprintf(stderr, "the run ended early: %s\n", record.runError.c_str());
+        return kRunFailed;
     }
     // The run loop calls Step for 0 to the step count + 1.
     const double steps = record.finalized ? double(record.maxStep) + 2.0 : double(record.maxStep);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -33,17 +34,22 @@ struct RuvoGpuStates
 };
 
 // Set by the first task of a run that fails; the run ends after the step in
-// which it was set. Every failure is printed on standard error.
+// which it was set. Every failure is printed on standard error; the first one
+// is kept for the user.
 class RuvoRunFailure
 {
 public:
-    void Reset() { failed.store(false); }
+    void Reset();
     bool IsSet() const { return failed.load(); }
     void Report(const char* where, unsigned step, const char* what);
+    // A failure that belongs to no one step, such as a file that cannot be written.
+    void Report(const std::string& what);
+    std::string First();
 
 private:
     std::atomic<bool> failed{false};
     std::mutex printMutex;
+    std::string first;
 };
 
 namespace RuvoGpuTask

@@ -1,5 +1,6 @@
 #include "RuvoOutputWorker.h"
 
+#include "RuvoError.h"
 #include "RuvoGridFiles.h"
 #include "RuvoMinMax.h"
 #include "RuvoOutputPipeline.h"
@@ -157,7 +158,17 @@ void RuvoOutputWorker::QueueSave(std::size_t d, std::vector<float> values, float
     header.zMax = max;
     std::string name = RuvoUtility::MakeOutputName(seconds, (*context.domains)[d].bathyFolder, code);
     RuvoRealTimeDisplayI* display = context.display->load();
-    static_cast<void>(context.fileWriter->Enqueue(&RuvoUtility::SaveGridTask, header, std::move(values),
-                                                  std::move(name), context.options->saveType, display, type,
-                                                  static_cast<int>(d)));
+    RuvoRunFailure* failure = context.failure;
+    const RuvoSaveFileType saveType = context.options->saveType;
+    static_cast<void>(context.fileWriter->Enqueue(
+        [failure, header, saveType, display, type, d](std::vector<float> grid, const std::string& path)
+        {
+            const int code = RuvoUtility::SaveGridTask(header, std::move(grid), path, saveType, display, type,
+                                                       static_cast<int>(d));
+            if (code != OK)
+            {
+                failure->Report(RuvoUtility::GridWriteFailure(path, saveType, code));
+            }
+        },
+        std::move(values), std::move(name)));
 }

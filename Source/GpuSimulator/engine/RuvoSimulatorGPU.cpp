@@ -549,6 +549,7 @@ void RuvoSimulatorGPU::Step(unsigned step, unsigned* stride)
         const long long remaining = static_cast<long long>(stepCount) + 2 - static_cast<long long>(step);
         *stride = remaining > 0 ? static_cast<unsigned>(remaining) : 1u;
         std::fprintf(stderr, "GPU engine: the run ends after step %u because a task failed.\n", step);
+        ReportRunFailure(failure.First());
     }
 }
 
@@ -572,4 +573,8 @@ void RuvoSimulatorGPU::Finish()
                                 gaugeWorker.Start();
                             });
     RuvoGpuTask::RunGuarded(failure, "writing the queued files", lastStep, [this] { DrainFileWriter(); });
+    if (failure.IsSet())
+    {
+        ReportRunFailure(failure.First());
+    }
 }

@@ -1,5 +1,6 @@
 #include "RuvoSummaryGrids.h"
 
+#include "RuvoError.h"
 #include "RuvoExtremaPipeline.h"
 #include "RuvoMinMax.h"
 #include "RuvoSaveTasks.h"
@@ -105,8 +106,18 @@ void RuvoSimulationWorker::SaveSummaries()
             header.zMax = host.maxima[k];
             const auto first = source.begin() + static_cast<std::ptrdiff_t>(grid.plane * cells);
             std::vector<float> values(first, first + static_cast<std::ptrdiff_t>(cells));
+            RuvoRunFailure* failure = context.failure;
             static_cast<void>(context.fileWriter->Enqueue(
-                &RuvoUtility::SaveSummaryGridTask, std::move(values), header, folder + grid.name, saveType));
+                [failure, header, saveType](std::vector<float> grid, const std::string& path)
+                {
+                    const int code =
+                        RuvoUtility::SaveSummaryGridTask(std::move(grid), header, path, saveType);
+                    if (code != OK)
+                    {
+                        failure->Report(RuvoUtility::GridWriteFailure(path, saveType, code));
+                    }
+                },
+                std::move(values), folder + grid.name));
         }
     }
     context.fileWriter->Stop();

@@ -1,5 +1,6 @@
 #include "RuvoMorvikNetCDF.h"
 
+#include "RuvoMorvikOutputText.h"
 #include "RuvoNetCDFHandle.h"
 #include "RuvoPaths.h"
 
@@ -42,7 +43,7 @@ public:
     {
         if (ok_)
         {
-            std::fprintf(stderr, "%s, ERROR %s\n", path_.c_str(), message.c_str());
+            ReportWriteFailure(path_, message);
         }
         ok_ = false;
     }

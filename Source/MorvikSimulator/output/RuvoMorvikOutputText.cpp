@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace RuvoMorvik
 {
@@ -46,9 +47,23 @@ void AppendRightAligned(std::string& out, std::string_view text, int width)
     out.append(text);
 }
 
+namespace
+{
+thread_local std::string tFirstWriteFailure;
+} // namespace
+
 void ReportWriteFailure(const std::string& path, const std::string& message)
 {
     std::fprintf(stderr, "%s, ERROR %s\n", path.c_str(), message.c_str());
+    if (tFirstWriteFailure.empty())
+    {
+        tFirstWriteFailure = "cannot write " + path + ": " + message;
+    }
+}
+
+std::string TakeWriteFailure()
+{
+    return std::exchange(tFirstWriteFailure, std::string());
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, bool append)

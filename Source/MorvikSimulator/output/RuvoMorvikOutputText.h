@@ -46,8 +46,14 @@ template <typename Cell> void AppendSurferRows(std::string& out, int nx, int ny,
     }
 }
 
-// Reports a file that could not be written, on standard error.
+// Reports a file that could not be written, on standard error, and keeps the
+// first such report of the calling thread for TakeWriteFailure.
 void ReportWriteFailure(const std::string& path, const std::string& message);
+
+// The first write failure reported on this thread since the last call, as a
+// sentence part naming the file and the reason; empty when there was none.
+// The engine writes on its run thread alone, so this is the run's failure.
+std::string TakeWriteFailure();
 
 // Writes `bytes` to the file at `path` (replacing it, or appending to it,
 // creating it when needed). A failure is reported and gives false.

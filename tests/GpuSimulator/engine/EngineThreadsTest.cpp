@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -112,7 +113,10 @@ TEST(EngineFailure, OutOfMemoryInAWorkerTaskEndsTheRunAndFinishStillWritesTheFil
     EXPECT_TRUE(engine.RunFailed());
     EXPECT_NE(errors.find("failed at step 0: GPU out of Memory"), std::string::npos) << errors;
     EXPECT_NE(errors.find("the run ends after step 0"), std::string::npos) << errors;
-    EXPECT_TRUE(record->finalized);
+    // Ended early: the user hears why, not that the run completed.
+    EXPECT_FALSE(record->finalized);
+    EXPECT_NE(record->runError.find("failed at step 0: GPU out of Memory"), std::string::npos)
+        << record->runError;
     for (const RuvoDomain& domain : project.domains)
     {
         EXPECT_TRUE(FileExists(domain.bathyFolder + "OUT-SUMMARY-RESULT.dat"));
@@ -138,6 +142,8 @@ TEST(EngineFailure, WithoutMemoryEvenInFinishTheRunEndsAndTheEngineRunsAgain)
     ASSERT_EQ(code, OK);
     EXPECT_NE(errors.find("end-of-run grids failed"), std::string::npos) << errors;
     EXPECT_NE(errors.find("gauge summary failed"), std::string::npos) << errors;
+    EXPECT_FALSE(record->finalized);
+    EXPECT_NE(record->runError.find("GPU out of Memory"), std::string::npos) << record->runError;
     for (const char* name : RuvoGaugeFiles::HistoryNames())
     {
         EXPECT_TRUE(FileExists(project.domains[0].bathyFolder + name)); // opened and closed
@@ -147,6 +153,27 @@ TEST(EngineFailure, WithoutMemoryEvenInFinishTheRunEndsAndTheEngineRunsAgain)
     ASSERT_EQ(RunToEnd(engine, BaseOptions(1.0f, 3)), OK);
     EXPECT_FALSE(engine.RunFailed());
     EXPECT_EQ(ReadLines(project.domains[0].bathyFolder + "OUT-TIME-HISTORIES_ETA.dat").size(), 1u + 4u);
+}
+
+TEST(EngineFailure, ASnapshotThatCannotBeWrittenEndsTheRunAndIsNamed)
+{
+    NestedProject project(true, NestedProject::Small);
+    RuvoSimulationOptions options = BaseOptions(1.0f, 50);
+    options.fileInterval = 5.0f;
+    // A folder in the file's place: no write replaces it, whoever runs the test.
+    const std::string blocked = BinaryGrid(project.domains[0].bathyFolder + "t000005");
+    ASSERT_TRUE(std::filesystem::create_directory(blocked));
+    auto record = std::make_shared<RunRecord>();
+    RuvoSimulatorGPU engine(&project.domains, &project.faults);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = RunToEnd(engine, options, record);
+    testing::internal::GetCapturedStdout();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(code, OK);
+    EXPECT_FALSE(record->finalized);
+    EXPECT_NE(record->runError.find("cannot write " + blocked), std::string::npos) << record->runError;
+    EXPECT_LT(record->lastStep, 50u) << errors;
 }
 
 TEST(EngineFailure, FactoryGivesNullWhenTheEngineFindsNoDeviceMemory)

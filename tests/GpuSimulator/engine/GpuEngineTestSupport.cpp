@@ -114,7 +114,10 @@ int RunToEnd(RuvoSimulatorI& engine, const RuvoSimulationOptions& options, std::
     engine.Start(ProgressInto(record), options);
     const bool ended = record->WaitFor(
         [](const RunRecord& r)
-        { return r.finalized || (r.initResult >= 0 && !RuvoUtility::IsRunnable(r.initResult)); },
+        {
+            return r.finalized || !r.runError.empty() ||
+                   (r.initResult >= 0 && !RuvoUtility::IsRunnable(r.initResult));
+        },
         std::chrono::seconds(120));
     engine.Stop();
     std::lock_guard<std::mutex> lock(record->mutex);

@@ -75,8 +75,9 @@ inline RuvoProgressFactory ProgressInto(std::shared_ptr<RunRecord> record)
     return RuvoRecordProgress(std::move(record));
 }
 
-// Starts a run and waits for its end (completed or failed initialisation),
-// then joins it with Stop. Returns the init result, or -1 on a timeout.
+// Starts a run and waits for its end (completed, failed, or refused at
+// initialisation), then joins it with Stop. Returns the init result, or -1 on
+// a timeout.
 int RunToEnd(RuvoSimulatorI& engine, const RuvoSimulationOptions& options,
              std::shared_ptr<RunRecord> record = std::make_shared<RunRecord>());
 
