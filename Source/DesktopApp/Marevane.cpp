@@ -3,7 +3,9 @@
 #include "About.h"
 #include "RuvoDialogSeam.h"
 #include "RuvoError.h"
+#include "RuvoGridFiles.h"
 #include "RuvoHeader.h"
+#include "RuvoInputFault.h"
 #include "RuvoPaths.h"
 #include "RuvoProgressBarQt.h"
 #include "RuvoProject.h"
@@ -16,6 +18,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QStatusBar>
+#include <QStringList>
 #include <QThread>
 
 #include <limits>
@@ -485,6 +488,35 @@ void Marevane::OpenProjectFile(const std::string& path)
     projectPath = path;
     ShowProjectInViews();
     ProjectSaved();
+    WarnUnreadableBathymetry();
+}
+
+// The reader keeps a domain whose bathymetry cannot be read and says so only
+// on the console; the user hears of it when the project opens, not first when
+// a run is refused.
+void Marevane::WarnUnreadableBathymetry()
+{
+    QStringList unreadable;
+    for (std::size_t i = 0; i < domains.size(); ++i)
+    {
+        const std::string& path = domains[i].bathyPath;
+        // The outermost scope of this read: the reason is kept, not printed again.
+        const RuvoUtility::RuvoInputScope scope(path);
+        RuvoUtility::RuvoGridProps props;
+        const int code = RuvoUtility::ReadGridHeader(props, path);
+        if (code != OK)
+        {
+            unreadable << tr("Domain %1: %2\n%3").arg(i + 1).arg(FromStd(path), FromStd(scope.Reason(code)));
+        }
+    }
+    if (unreadable.isEmpty())
+    {
+        return;
+    }
+    RuvoDialogs::ShowMessage(this, QMessageBox::Warning, tr("Init Warning"),
+                             tr("The project is open, but the bathymetry of these domains cannot be read; "
+                                "a run will be refused until it can.") +
+                                 QStringLiteral("\n\n") + unreadable.join(QStringLiteral("\n\n")));
 }
 
 void Marevane::ShowProjectInViews()

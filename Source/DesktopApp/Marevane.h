@@ -134,6 +134,7 @@ private:
 
     void RefreshSuggestedDt();
     void ShowProjectInViews();
+    void WarnUnreadableBathymetry();
     int WriteProjectTo(const std::string& path);
     void ShowFileError(int code, const std::string& path);
     // The engine that the settings name; null when that kind was not made here.

@@ -177,6 +177,33 @@ private slots:
         QCOMPARE(Child<QTreeWidget>(window, "bathys")->topLevelItemCount(), 2);
     }
 
+    // The project opens with the domain kept, and the user is told which
+    // grid cannot be read, not only the console.
+    void AnUnreadableBathymetryOpensWithAWarningNamingIt()
+    {
+        const QString missing = folder().filePath("coast/bathymetry.grd");
+        QVERIFY(QFile::remove(missing));
+        RuvoScriptedDialogs dialogs;
+        RuvoScopedDialogProvider scope(dialogs);
+        Marevane window;
+        window.OpenProjectFile(demo);
+
+        QCOMPARE(window.GetProjectPath(), demo);
+        QCOMPARE(window.GetDomains()->size(), std::size_t(2));
+        QVERIFY(!window.isWindowModified());
+        QCOMPARE(dialogs.messages.size(), std::size_t(1));
+        const RuvoScriptedDialogs::Message& box = dialogs.messages.front();
+        QCOMPARE(box.title, QString("Init Warning"));
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QVERIFY2(box.text.contains("Domain 2: " + missing), qPrintable(box.text));
+        QVERIFY2(!box.text.contains("outer"), qPrintable(box.text));
+
+        // A project whose grids all read opens without a word.
+        QFile::copy(QString(RUVO_DEMO_DIR) + "/coast/bathymetry.grd", missing);
+        window.OpenProjectFile(demo);
+        QCOMPARE(dialogs.messages.size(), std::size_t(1));
+    }
+
     void CancellingTheSaveQuestionAbandonsTheOpen()
     {
         RuvoScriptedDialogs dialogs;
