@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config
     nlohmann-json3-dev libnetcdf-dev netcdf-bin
     libgtest-dev libgmock-dev libbenchmark-dev libomp-dev
-    qtbase5-dev libglm-dev xvfb xauth libgl1-mesa-dri libglx-mesa0
+    qtbase5-dev libglm-dev xvfb xauth libgl1-mesa-dri libglx-mesa0 libx11-dev
     gdal-bin locales
 )
 
