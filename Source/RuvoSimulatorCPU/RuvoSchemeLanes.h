@@ -269,15 +269,17 @@ template <int W> struct Lanes
     // RuvoScheme::FrictionFactor. The factor is 0 without friction or flow,
     // where nothing more is computed; elsewhere the root is exact and the
     // power comes from PowFrictionExponent. Lanes beyond its range (no finite
-    // numerator, a base above 1e30) take the scalar formula.
+    // numerator, a base above 1e30) take the scalar formula. `acts` is false
+    // when the factor is 0 on every lane.
     static RUVO_LANES_INLINE Floats FrictionFactor(Floats speedSquared, Floats d, Floats n, Mask flowing,
-                                                   float dt)
+                                                   float dt, bool& acts)
     {
         const Floats k = dt * 0.5f * RuvoScheme::kG * n * n;
         const Mask none =
             ((k == 0.0f) | (speedSquared == 0.0f)) & (speedSquared <= std::numeric_limits<float>::max());
         const Mask due = ~none & flowing;
-        if (!Any(due))
+        acts = Any(due);
+        if (!acts)
         {
             return Splat(0.0f);
         }
@@ -306,9 +308,12 @@ template <int W> struct Lanes
         return f;
     }
 
-    static RUVO_LANES_INLINE Floats FinishFlux(Floats a, Floats f, Floats d, float velocityLimit)
+    // Without friction on any lane the implicit division is by 1, which
+    // changes no value, and is left out.
+    static RUVO_LANES_INLINE Floats FinishFlux(Floats a, Floats f, bool frictionActs, Floats d,
+                                               float velocityLimit)
     {
-        Floats r = a / (1.0f + f);
+        Floats r = frictionActs ? a / (1.0f + f) : a;
         r = Select(Abs(r) < RuvoScheme::kEps, 0.0f, r);
         const Floats limit = d * velocityLimit;
         return Select(r > limit, limit, Select(r < -limit, -limit, r));
@@ -347,7 +352,8 @@ template <int W> struct Lanes
         const Mask flowing = flows & ~(d < k.flowDepthLimit);
         const Floats m = v.M(x, y);
         const Floats nBar = Quad<&View::N>(v, x, y - 1);
-        const Floats f = FrictionFactor(nBar * nBar + m * m, d, n, flowing, k.dt);
+        bool rubs;
+        const Floats f = FrictionFactor(nBar * nBar + m * m, d, n, flowing, k.dt, rubs);
         Floats a = (1.0f - f) * m - d * kG * r.dtOverL * (e1 - e0);
 
         const Floats dx = DX(fd, x, 0);
@@ -384,7 +390,7 @@ template <int W> struct Lanes
         {
             a = AddCoriolis(a, r.fDt, nBar);
         }
-        return Select(flowing, FinishFlux(a, f, d, k.velocityLimit), 0.0f);
+        return Select(flowing, FinishFlux(a, f, rubs, d, k.velocityLimit), 0.0f);
     }
 
     // RuvoScheme::MomentumY of cells x to x + W - 1 of an interior row.
@@ -403,7 +409,8 @@ template <int W> struct Lanes
         const Mask flowing = flows & ~(d < k.flowDepthLimit);
         const Floats nn = v.N(x, y);
         const Floats mBar = Quad<&View::M>(v, x - 1, y);
-        const Floats f = FrictionFactor(mBar * mBar + nn * nn, d, n, flowing, k.dt);
+        bool rubs;
+        const Floats f = FrictionFactor(mBar * mBar + nn * nn, d, n, flowing, k.dt, rubs);
         Floats a = (1.0f - f) * nn - d * kG * r.dtOverL * r.c * (e1 - e0);
 
         const Floats dy = DY(fd, x, 0);
@@ -438,7 +445,7 @@ template <int W> struct Lanes
         {
             a = AddCoriolis(a, -r.fDt, mBar);
         }
-        return Select(flowing, FinishFlux(a, f, d, k.velocityLimit), 0.0f);
+        return Select(flowing, FinishFlux(a, f, rubs, d, k.velocityLimit), 0.0f);
     }
 
     // DX and DY of cells [xBegin, xEnd) of row y into dx[x - xBegin] and
