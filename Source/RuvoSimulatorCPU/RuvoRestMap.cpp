@@ -70,8 +70,26 @@ void RuvoRestMap::Unsettle(int x0, int x1, int y0, int y1)
 
 bool RuvoRestMap::AllPositiveZero(const float* values, int n)
 {
+    // Moving water shows in the first few values: the scan stops at the first
+    // block that is not all +0 instead of reading the whole segment again.
+    constexpr int kBlock = 16;
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+    {
+        std::uint32_t bits[kBlock];
+        std::memcpy(bits, values + i, sizeof bits);
+        std::uint32_t any = 0;
+        for (const std::uint32_t b : bits)
+        {
+            any |= b;
+        }
+        if (any != 0)
+        {
+            return false;
+        }
+    }
     std::uint32_t any = 0;
-    for (int i = 0; i < n; ++i)
+    for (; i < n; ++i)
     {
         std::uint32_t bits;
         std::memcpy(&bits, values + i, sizeof bits);
