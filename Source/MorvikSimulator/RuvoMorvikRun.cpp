@@ -414,12 +414,14 @@ void RuvoMorvikRun::FireSources(const RuvoSimulationOptions& options, std::uint6
 
 bool RuvoMorvikRun::ReadSeriesLine(float& level, float& fluxX, float& fluxY)
 {
-    float time = 0.0f;
-    if (!seriesStream.is_open() || !(seriesStream >> time))
+    RuvoSeriesSample sample;
+    if (!seriesStream.is_open() || !RuvoUtility::ReadSeriesSample(seriesStream, sample))
     {
         return false;
     }
-    seriesStream >> level >> fluxX >> fluxY;
+    level = sample.eta;
+    fluxX = sample.fluxX;
+    fluxY = sample.fluxY;
     return true;
 }
 

@@ -124,23 +124,29 @@ void RuvoTimeSeries::ReadNext()
 {
     previous = next;
     next = ahead;
-    ahead = kEndMarker;
-    std::string line;
-    while (std::getline(file, line))
+    if (!RuvoUtility::ReadSeriesSample(file, ahead))
     {
-        const LineKind kind = ParseLine(line, ahead);
+        ahead = kEndMarker;
+    }
+}
+
+bool RuvoUtility::ReadSeriesSample(std::istream& in, RuvoSeriesSample& sample)
+{
+    std::string line;
+    while (std::getline(in, line))
+    {
+        const LineKind kind = ParseLine(line, sample);
         if (kind == LineKind::Sample)
         {
-            return;
+            return true;
         }
         if (kind == LineKind::Malformed)
         {
-            // The series ends at its first malformed line, even if lines follow.
-            file.setstate(std::ios::failbit);
-            break;
+            in.setstate(std::ios::failbit);
+            return false;
         }
     }
-    ahead = kEndMarker;
+    return false;
 }
 
 bool RuvoTimeSeries::Sample(RuvoSeriesSample& out, float t)

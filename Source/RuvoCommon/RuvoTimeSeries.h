@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fstream>
+#include <istream>
 #include <string>
 
 struct RuvoSimulationOptions;
@@ -69,6 +70,11 @@ private:
 
 namespace RuvoUtility
 {
+// The next sample of a time-series file from `in`, blank lines passed over.
+// False at the end of the file, and at a line that does not hold exactly
+// four numbers: the series ends there, even if lines follow.
+bool ReadSeriesSample(std::istream& in, RuvoSeriesSample& sample);
+
 // The boundary input that a run's settings ask for, by one rule for every
 // engine: 0 when the input is off (`series` is then empty); 6 when it is on and names no file;
 // otherwise the file is opened into `series` and its status returned (2 when
