@@ -110,15 +110,7 @@ double GaugeValue(GaugeQuantity q, const GaugeState& s)
     case GaugeQuantity::VelocityX:
         return s.dM > kWetFaceDepth ? s.m / s.dM : 0.0f;
     case GaugeQuantity::Current:
-    {
-        if (!wet)
-        {
-            return 0.0;
-        }
-        const float u = s.m / s.dM;
-        const float v = s.n / s.dN;
-        return std::sqrt(u * u + v * v);
-    }
+        return wet ? CurrentSpeed(s.m, s.n, s.dM, s.dN) : 0.0;
     case GaugeQuantity::Froude2:
         return wet ? Froude2(s) : 0.0;
     case GaugeQuantity::Froude:
@@ -132,19 +124,9 @@ double GaugeValue(GaugeQuantity q, const GaugeState& s)
     case GaugeQuantity::FluxMagnitude:
         return std::sqrt(s.m * s.m + s.n * s.n);
     case GaugeQuantity::MomentumFlux:
-    {
         // A dry face has no momentum flux; dividing by its zero depth would
         // put an infinity into the history.
-        if (!wet)
-        {
-            return 0.0;
-        }
-        const double m2 = static_cast<double>(s.m) * s.m;
-        const double n2 = static_cast<double>(s.n) * s.n;
-        const double dM = s.dM;
-        const double dN = s.dN;
-        return std::sqrt(n2 * n2 / (dN * dN) + m2 * m2 / (dM * dM));
-    }
+        return wet ? MomentumFlux(s.m, s.n, s.dM, s.dN) : 0.0;
     case GaugeQuantity::FlowDepth:
         return s.flowDepth;
     case GaugeQuantity::Rouse:

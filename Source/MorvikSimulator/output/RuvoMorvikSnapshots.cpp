@@ -109,15 +109,7 @@ float QuantityValue(Quantity q, const CellState& c, const Form& form, bool& writ
     case Quantity::Momentum:
     {
         written = std::fabs(c.dM) > kMomentumDepth && std::fabs(c.dN) > kMomentumDepth;
-        if (!written)
-        {
-            return 0.0f;
-        }
-        const double m2 = static_cast<double>(c.m) * c.m;
-        const double n2 = static_cast<double>(c.n) * c.n;
-        const double dM = c.dM;
-        const double dN = c.dN;
-        return static_cast<float>(std::sqrt(m2 * m2 / (dM * dM) + n2 * n2 / (dN * dN)));
+        return written ? static_cast<float>(MomentumFlux(c.m, c.n, c.dM, c.dN)) : 0.0f;
     }
     case Quantity::FluxX:
         return c.m;
@@ -128,15 +120,7 @@ float QuantityValue(Quantity q, const CellState& c, const Form& form, bool& writ
     case Quantity::VelocityY:
         return wetN ? c.n / c.dN : 0.0f;
     case Quantity::CurrentSpeed:
-    {
-        if (!wetM || !wetN)
-        {
-            return 0.0f;
-        }
-        const float u = c.m / c.dM;
-        const float v = c.n / c.dN;
-        return std::sqrt(u * u + v * v);
-    }
+        return wetM && wetN ? CurrentSpeed(c.m, c.n, c.dM, c.dN) : 0.0f;
     case Quantity::CurrentDirection:
         return static_cast<float>(FlowDirection(c.m, c.n, form.flowThreshold));
     }
@@ -298,6 +282,22 @@ double FlowDirection(double m, double n, double threshold)
     const double degrees = std::atan2(m, n) * 180.0 / std::acos(-1.0);
     const double bearing = degrees < 0.0 ? degrees + 360.0 : degrees;
     return bearing >= 360.0 ? 0.0 : bearing;
+}
+
+float CurrentSpeed(float m, float n, float dM, float dN)
+{
+    const float u = m / dM;
+    const float v = n / dN;
+    return std::sqrt(u * u + v * v);
+}
+
+double MomentumFlux(float m, float n, float dM, float dN)
+{
+    const double m2 = static_cast<double>(m) * m;
+    const double n2 = static_cast<double>(n) * n;
+    const double dM2 = static_cast<double>(dM) * dM;
+    const double dN2 = static_cast<double>(dN) * dN;
+    return std::sqrt(m2 * m2 / dM2 + n2 * n2 / dN2);
 }
 
 bool WriteSnapshots(const RuvoSimulationOptions& options, const RuvoMorvikDomain& domain,

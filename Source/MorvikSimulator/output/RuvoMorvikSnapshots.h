@@ -22,6 +22,14 @@ std::string MakeSnapshotName(const std::string& prefix, int number, const std::s
 // [0, 360); 0 where neither component exceeds `threshold` in magnitude.
 double FlowDirection(double m, double n, double threshold);
 
+// Speed of a flow (M, N) over the depths of its two faces; the caller knows
+// both faces are wet.
+float CurrentSpeed(float m, float n, float dM, float dN);
+
+// Magnitude of the momentum flux (M^2 / dM, N^2 / dN), in double so that the
+// squares of large fluxes keep their digits; both faces wet.
+double MomentumFlux(float m, float n, float dM, float dN);
+
 // Writes the snapshot files of one kind for the record, from its next-level
 // fluxes, its face depths and its Rouse numbers, into its bathyFolder:
 // record `record` of one NetCDF file per quantity, or Surfer binary or text
