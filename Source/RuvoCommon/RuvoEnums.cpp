@@ -15,6 +15,14 @@ constexpr std::array<const char*, RUVO_FRICT_SIZE> kFrictionNames = {"File", "Co
 constexpr std::array<const char*, RUVO_PERIOD_SIZE> kPeriodNames = {"X_Axis", "Y_Axis", "Both"};
 
 template <typename Enum, std::size_t N>
+std::string NameOf(const std::array<const char*, N>& table, Enum value)
+{
+    const auto index = static_cast<std::size_t>(value);
+    assert(index < N);
+    return table[index];
+}
+
+template <typename Enum, std::size_t N>
 Enum FindName(const std::array<const char*, N>& table, const std::string& name, const char* error)
 {
     for (std::size_t i = 0; i < N; ++i)
@@ -32,8 +40,7 @@ namespace RuvoUtility
 {
 std::string EquationToString(RuvoDomainEquationType t)
 {
-    assert(static_cast<int>(t) < RUVO_EQUATION_SIZE);
-    return kEquationNames[static_cast<std::size_t>(t)];
+    return NameOf(kEquationNames, t);
 }
 
 RuvoDomainEquationType StringToEquation(const std::string& name)
@@ -43,8 +50,7 @@ RuvoDomainEquationType StringToEquation(const std::string& name)
 
 std::string SimulatorToString(RuvoSimulatorType t)
 {
-    assert(static_cast<int>(t) < RUVO_SIMULATOR_SIZE);
-    return kSimulatorNames[static_cast<std::size_t>(t)];
+    return NameOf(kSimulatorNames, t);
 }
 
 RuvoSimulatorType StringToSimulator(const std::string& name)
@@ -54,8 +60,7 @@ RuvoSimulatorType StringToSimulator(const std::string& name)
 
 std::string SaveTypeToString(RuvoSaveFileType t)
 {
-    assert(static_cast<int>(t) < RUVO_SAVE_SIZE);
-    return kSaveNames[static_cast<std::size_t>(t)];
+    return NameOf(kSaveNames, t);
 }
 
 RuvoSaveFileType StringToSaveType(const std::string& name)
@@ -65,8 +70,7 @@ RuvoSaveFileType StringToSaveType(const std::string& name)
 
 std::string FrictionToString(RuvoFrictionType t)
 {
-    assert(static_cast<int>(t) < RUVO_FRICT_SIZE);
-    return kFrictionNames[static_cast<std::size_t>(t)];
+    return NameOf(kFrictionNames, t);
 }
 
 RuvoFrictionType StringToFriction(const std::string& name)
@@ -76,8 +80,7 @@ RuvoFrictionType StringToFriction(const std::string& name)
 
 std::string PeriodAxisToString(RuvoPeriodAxis t)
 {
-    assert(static_cast<int>(t) < RUVO_PERIOD_SIZE);
-    return kPeriodNames[static_cast<std::size_t>(t)];
+    return NameOf(kPeriodNames, t);
 }
 
 RuvoPeriodAxis StringToPeriodAxis(const std::string& name)
