@@ -85,7 +85,17 @@ void RuvoSimulatorTI::StopRunThread()
 
 int RuvoSimulatorTI::CheckStepLimits(const std::vector<RuvoStepLimit>& limits) const
 {
-    return RuvoUtility::ReportUnstableSteps(limits);
+    const int code = RuvoUtility::ReportUnstableSteps(limits);
+    for (const RuvoStepLimit& limit : limits)
+    {
+        if (RuvoUtility::IsUnstable(limit) && initProgress != nullptr)
+        {
+            initProgress->SetInitProcessString("Checking the time step: " +
+                                               RuvoUtility::UnstableStepText(limit));
+            break;
+        }
+    }
+    return code;
 }
 
 void RuvoSimulatorTI::ReportRunFailure(const std::string& what)
@@ -108,7 +118,9 @@ void RuvoSimulatorTI::Run(RuvoProgressFactory progressFactory)
         failed = false;
     }
     progress->SetMaxStep(0);
+    initProgress = progress.get();
     const int code = Initialize(progress.get());
+    initProgress = nullptr;
     progress->SetInitResult(static_cast<unsigned>(code));
     if (!RuvoUtility::IsRunnable(code))
     {

@@ -64,7 +64,8 @@ protected:
     // The stop of Stop, for the engines' destructors.
     void StopRunThread();
     // Refuses a run whose step is above the stability limit of a domain
-    // (RuvoUtility::ReportUnstableSteps). Each engine's Initialize calls it
+    // (RuvoUtility::ReportUnstableSteps), and tells the run's progress sink
+    // which domain refused it and the step it suggests. Each engine's Initialize calls it
     // with the limits of its own scheme; tests that show what the limit
     // guards against run an engine past it.
     [[nodiscard]] virtual int CheckStepLimits(const std::vector<RuvoStepLimit>& limits) const;
@@ -96,6 +97,8 @@ private:
     bool stopRequested = false;
     bool paused = false;
     std::atomic<bool> running{false};
+    // The progress sink while Initialize runs, for CheckStepLimits; run thread only.
+    RuvoProgressBarI* initProgress = nullptr;
     std::atomic<bool> failed{false};
     std::mutex failureMutex;
     std::string failure;

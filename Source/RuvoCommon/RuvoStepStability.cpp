@@ -47,17 +47,23 @@ double DeepestWater(const float* depths, std::size_t count)
     return deepest;
 }
 
+std::string UnstableStepText(const RuvoStepLimit& l)
+{
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "): the time step of %g s is above its stability limit of %g s; suggested time step %g s",
+                  l.step, l.limit, l.suggested);
+    return "Domain " + std::to_string(l.domain) + " (" + l.file + text;
+}
+
 int ReportUnstableSteps(const std::vector<RuvoStepLimit>& limits)
 {
     int code = OK;
     for (const RuvoStepLimit& l : limits)
     {
-        if (l.step > l.limit)
+        if (IsUnstable(l))
         {
-            std::fprintf(stderr,
-                         "Domain %d (%s): the time step of %g s is above its stability limit of %g s; "
-                         "suggested time step %g s.\n",
-                         l.domain, l.file.c_str(), l.step, l.limit, l.suggested);
+            std::fprintf(stderr, "%s.\n", UnstableStepText(l).c_str());
             code = Unstable_Time_Step;
         }
     }

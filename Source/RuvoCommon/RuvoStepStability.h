@@ -36,6 +36,15 @@ double NarrowestSchemeCell(const RuvoGridProps& props, bool spherical, double dx
 // when all are land.
 double DeepestWater(const float* depths, std::size_t count);
 
+inline bool IsUnstable(const RuvoStepLimit& l)
+{
+    return l.step > l.limit;
+}
+
+// What is wrong with an unstable domain: "Domain N (file): the time step of
+// S s is above its stability limit of L s; suggested time step T s".
+std::string UnstableStepText(const RuvoStepLimit& l);
+
 // One line on standard error for each domain whose step is above its limit:
 // the domain, its limit and its suggested step. Unstable_Time_Step when any
 // is, else OK.

@@ -181,6 +181,7 @@ int RuvoSimulatorCPU::LoadSources(RuvoProgressBarI* progress)
 {
     for (const RuvoFaultInput& fault : *faults)
     {
+        Report(progress, fault.eta);
         if (const int eta = LoadSourceGrid(fault.eta, sources.eta); eta != OK)
         {
             return eta;

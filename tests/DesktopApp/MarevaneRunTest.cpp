@@ -267,37 +267,49 @@ private slots:
         window->SetSimulator(engine.get(), static_cast<int>(RuvoSimulatorType::CPU_Simulator));
     }
 
-    // A refused initialisation of the second CPU engine names the file it
-    // was reading, not only the code's message.
-    void TheSecondEngineNamesTheFileItRefused_data()
+    // A refused initialisation names the file the engine was reading, or the
+    // domain whose stability limit the time step breaks, not only the code.
+    void ARefusalNamesWhatWasRefused_data()
     {
+        QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("damage");
-        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("named"); // a path in the project's folder, or a text
         QTest::addColumn<int>("code");
-        QTest::newRow("missing bathymetry") << "remove outer/bathymetry.grd"
-                                            << "outer/bathymetry.grd" << 1;
-        QTest::newRow("bathymetry not a grid") << "garble coast/bathymetry.grd"
-                                               << "coast/bathymetry.grd" << 1;
-        QTest::newRow("missing source") << "remove uplift.grd"
-                                        << "uplift.grd" << 2;
-        QTest::newRow("source cut short") << "truncate uplift.grd"
-                                          << "uplift.grd" << 24;
-        QTest::newRow("missing flux") << "flux fluxX.grd"
-                                      << "fluxX.grd" << 2;
-        QTest::newRow("missing time series") << "series series.txt"
-                                             << "series.txt" << 2;
-        QTest::newRow("missing sediment") << "sediment sediment.grd"
-                                          << "sediment.grd" << 2;
+        const int legacy = static_cast<int>(RuvoSimulatorType::Legacy_Simulator);
+        const int cpu = static_cast<int>(RuvoSimulatorType::CPU_Simulator);
+        const QString unstable = "Checking the time step: Domain 1 (bathymetry.grd): the time step of 60 s";
+        QTest::newRow("second: missing bathymetry") << legacy << "remove outer/bathymetry.grd"
+                                                    << "outer/bathymetry.grd" << 1;
+        QTest::newRow("second: bathymetry not a grid") << legacy << "garble coast/bathymetry.grd"
+                                                       << "coast/bathymetry.grd" << 1;
+        QTest::newRow("second: missing source") << legacy << "remove uplift.grd"
+                                                << "uplift.grd" << 2;
+        QTest::newRow("second: source cut short") << legacy << "truncate uplift.grd"
+                                                  << "uplift.grd" << 24;
+        QTest::newRow("second: missing flux") << legacy << "flux fluxX.grd"
+                                              << "fluxX.grd" << 2;
+        QTest::newRow("second: missing time series") << legacy << "series series.txt"
+                                                     << "series.txt" << 2;
+        QTest::newRow("second: missing sediment") << legacy << "sediment sediment.grd"
+                                                  << "sediment.grd" << 2;
+        QTest::newRow("second: unstable time step") << legacy << "step 60" << unstable << 25;
+        QTest::newRow("CPU: missing source") << cpu << "remove uplift.grd"
+                                             << "uplift.grd" << 2;
+        QTest::newRow("CPU: unstable time step") << cpu << "step 60" << unstable << 25;
     }
-    void TheSecondEngineNamesTheFileItRefused()
+    void ARefusalNamesWhatWasRefused()
     {
+        QFETCH(int, kind);
         QFETCH(QString, damage);
-        QFETCH(QString, file);
+        QFETCH(QString, named);
         QFETCH(int, code);
-        std::unique_ptr<RuvoSimulatorI> legacy(
-            CreateMorvikSimulator(window->GetDomains(), window->GetFaults()));
-        window->SetSimulator(legacy.get(), static_cast<int>(RuvoSimulatorType::Legacy_Simulator));
-        window->EditSimulatorType(RuvoSimulatorType::Legacy_Simulator);
+        const auto type = static_cast<RuvoSimulatorType>(kind);
+        std::unique_ptr<RuvoSimulatorI> real(
+            type == RuvoSimulatorType::CPU_Simulator
+                ? CreateCPUSimulator(window->GetDomains(), window->GetFaults())
+                : CreateMorvikSimulator(window->GetDomains(), window->GetFaults()));
+        window->SetSimulator(real.get(), kind);
+        window->EditSimulatorType(type);
         Damage(damage);
         Play();
         QTRY_VERIFY_WITH_TIMEOUT(!dialogs->messages.empty(), kRunTimeoutMs);
@@ -305,9 +317,12 @@ private slots:
         QCOMPARE(box.title, QString("Init Error"));
         QVERIFY2(box.text.startsWith(QString::fromUtf8(RuvoUtility::GetErrorMessage(code))),
                  qPrintable(box.text));
-        QVERIFY2(box.text.contains(folderOwner->filePath(file)), qPrintable(box.text));
+        const QString expected = named.contains(' ') ? named : folderOwner->filePath(named);
+        QVERIFY2(box.text.contains(expected), qPrintable(box.text));
         QTRY_VERIFY(Editable());
         QVERIFY(OpenAction()->isEnabled());
+        real.reset();
+        window->SetSimulator(nullptr, kind);
     }
 
     void ClosingDuringARunStopsItFirst()
@@ -348,6 +363,8 @@ private:
             window->EditUsePeriodicInput(true);
             window->EditPeriodicInputFile(path.toStdString());
         }
+        else if (verb == "step")
+            TypeInto(*window, "dt", what.section(' ', 1));
         else if (verb == "sediment")
         {
             window->EditUseSediment(true);
