@@ -57,6 +57,13 @@ vec3 slopeNormal(float left, float right, float down, float up)
     float dzdy = (up - down) / max(2.0 * step.y, 1e-12);
     return normalize(vec3(-dzdx, -dzdy, 1.0));
 }
+
+// The normal of the surface that height() describes, at a cell; straight up
+// where the mode draws no light. A macro, as GLSL passes no functions.
+#define SURFACE_NORMAL(height, cell)                                                                       \
+    (needsNormals ? slopeNormal(height((cell) - ivec2(stride, 0)), height((cell) + ivec2(stride, 0)),      \
+                                height((cell) - ivec2(0, stride)), height((cell) + ivec2(0, stride)))      \
+                  : vec3(0.0, 0.0, 1.0))
 )";
 
 // What both fragment stages share: the ramp, the shading and the cut-out
@@ -121,10 +128,7 @@ void main()
     float z = groundHeight(cell);
     worldPosition = vec3(worldPlace(cell), z);
     depthValue = fetchValue(bathymetry, cell);
-    surfaceNormal = vec3(0.0, 0.0, 1.0);
-    if (needsNormals)
-        surfaceNormal = slopeNormal(groundHeight(cell - ivec2(stride, 0)), groundHeight(cell + ivec2(stride, 0)),
-                                    groundHeight(cell - ivec2(0, stride)), groundHeight(cell + ivec2(0, stride)));
+    surfaceNormal = SURFACE_NORMAL(groundHeight, cell);
     gl_Position = viewProjection * vec4(worldPosition, 1.0);
 }
 )";
@@ -176,10 +180,7 @@ void main()
     wetness = known && wet ? 1.0 : 0.0;
     surfaceValue = known ? raw : 0.0;
     worldPosition = vec3(worldPlace(cell), waterHeight(cell));
-    surfaceNormal = vec3(0.0, 0.0, 1.0);
-    if (needsNormals)
-        surfaceNormal = slopeNormal(waterHeight(cell - ivec2(stride, 0)), waterHeight(cell + ivec2(stride, 0)),
-                                    waterHeight(cell - ivec2(0, stride)), waterHeight(cell + ivec2(0, stride)));
+    surfaceNormal = SURFACE_NORMAL(waterHeight, cell);
     gl_Position = viewProjection * vec4(worldPosition, 1.0);
 }
 )";
