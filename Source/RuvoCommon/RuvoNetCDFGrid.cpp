@@ -46,26 +46,27 @@ void ReadAttributeText(int nc, int var, const char* name, std::string& text)
     text.assign(buffer.data(), strnlen(buffer.data(), length));
 }
 
-Axis NameAxis(const std::string& text)
+// An attribute that can mark a variable as a coordinate, with its words for
+// the two axes; they are read in this order, a later mark winning.
+struct AxisMark
 {
-    if (text == "latitude")
-    {
-        return Axis::Latitude;
-    }
-    if (text == "longitude")
-    {
-        return Axis::Longitude;
-    }
-    return Axis::None;
-}
+    const char* attribute;
+    const char* latitude;
+    const char* longitude;
+};
+constexpr AxisMark kAxisMarks[] = {
+    {"standard_name", "latitude", "longitude"},
+    {"axis", "Y", "X"},
+    {"long_name", "latitude", "longitude"},
+};
 
-Axis AxisLetter(const std::string& text)
+Axis MarkedAxis(const std::string& text, const AxisMark& mark)
 {
-    if (text == "Y")
+    if (text == mark.latitude)
     {
         return Axis::Latitude;
     }
-    if (text == "X")
+    if (text == mark.longitude)
     {
         return Axis::Longitude;
     }
@@ -106,12 +107,11 @@ int FindRoles(int nc, const std::vector<int>& vars, Roles& roles)
             roles.data = var;
         }
         std::string text;
-        ReadAttributeText(nc, var, "standard_name", text);
-        Mark(NameAxis(text), var, roles);
-        ReadAttributeText(nc, var, "axis", text);
-        Mark(AxisLetter(text), var, roles);
-        ReadAttributeText(nc, var, "long_name", text);
-        Mark(NameAxis(text), var, roles);
+        for (const AxisMark& mark : kAxisMarks)
+        {
+            ReadAttributeText(nc, var, mark.attribute, text);
+            Mark(MarkedAxis(text, mark), var, roles);
+        }
     }
     if (roles.latitude < 0 || roles.longitude < 0)
     {
