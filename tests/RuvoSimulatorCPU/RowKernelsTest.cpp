@@ -203,10 +203,12 @@ TEST(FrictionPower, IsTheScalarPowerWithinAnUlp)
     EXPECT_LT(differing, count / 1000) << differing << " of " << count << " differ";
 }
 
-// A whole non-linear run with friction on every cell, on the processor's best
-// path and on the scalar formulas: every level and flux within a few ulps of
-// the largest value of its grid.
-std::vector<std::vector<float>> FrictionalRun(CodePath path)
+// A whole run with friction on every cell, on the processor's best path and
+// on the scalar formulas: every level and flux within a few ulps of the
+// largest value of its grid. On the linear equations the cells that the
+// long-wave fast path leaves over (friction everywhere, advection in the
+// shallows) go through the full formulas in clusters.
+std::vector<std::vector<float>> FrictionalRun(CodePath path, RuvoDomainEquationType equation)
 {
     EXPECT_TRUE(RuvoRowKernels::ForceCodePath(path));
     RuvoSimulationOptions o = SchemeOptions(1.0f);
@@ -216,7 +218,8 @@ std::vector<std::vector<float>> FrictionalRun(CodePath path)
     TestGrid g;
     g.nx = 70;
     g.ny = 50;
-    g.equation = RuvoDomainEquationType::NL_Cartesian;
+    g.equation = equation;
+    g.depthThreshold = 8.0f;
     g.step = 100.0;
     g.dxMeters = 100.0;
     // A slope up to dry land in the east, so that friction meets thin water.
@@ -230,23 +233,29 @@ std::vector<std::vector<float>> FrictionalRun(CodePath path)
 
 TEST(FrictionPower, AWholeRunStaysWithinAFewUlpsOfTheScalarFormulas)
 {
-    const auto scalar = FrictionalRun(CodePath::Scalar);
-    const auto best = FrictionalRun(RuvoRowKernels::BestCodePath());
-    for (std::size_t g = 0; g < scalar.size(); ++g)
+    for (const RuvoDomainEquationType equation :
+         {RuvoDomainEquationType::NL_Cartesian, RuvoDomainEquationType::L_Cartesian})
     {
-        float largest = 0.0f;
-        for (const float v : scalar[g])
+        SCOPED_TRACE(equation == RuvoDomainEquationType::L_Cartesian ? "linear" : "non-linear");
+        const auto scalar = FrictionalRun(CodePath::Scalar, equation);
+        const auto best = FrictionalRun(RuvoRowKernels::BestCodePath(), equation);
+        for (std::size_t g = 0; g < scalar.size(); ++g)
         {
-            largest = std::max(largest, std::fabs(v));
+            float largest = 0.0f;
+            for (const float v : scalar[g])
+            {
+                largest = std::max(largest, std::fabs(v));
+            }
+            ASSERT_GT(largest, 0.0f);
+            const float ulp = std::nextafter(largest, 1e30f) - largest;
+            float worst = 0.0f;
+            for (std::size_t i = 0; i < scalar[g].size(); ++i)
+            {
+                worst = std::max(worst, std::fabs(scalar[g][i] - best[g][i]));
+            }
+            EXPECT_LE(worst, 4.0f * ulp)
+                << "grid " << g << ": " << worst / ulp << " ulps of its largest value";
         }
-        ASSERT_GT(largest, 0.0f);
-        const float ulp = std::nextafter(largest, 1e30f) - largest;
-        float worst = 0.0f;
-        for (std::size_t i = 0; i < scalar[g].size(); ++i)
-        {
-            worst = std::max(worst, std::fabs(scalar[g][i] - best[g][i]));
-        }
-        EXPECT_LE(worst, 4.0f * ulp) << "grid " << g << ": " << worst / ulp << " ulps of its largest value";
     }
 }
 
