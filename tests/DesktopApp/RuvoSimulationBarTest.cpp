@@ -61,7 +61,7 @@ struct BarUnderTest
     }
 
     // One user action or progress report, written "play", "stop:yes",
-    // "init:22", "max:10", "step:3", "finalize".
+    // "init:22", "max:10", "step:3", "finalize", "failed".
     void Do(const QString& action)
     {
         const QString verb = action.section(':', 0, 0);
@@ -84,6 +84,8 @@ struct BarUnderTest
             ExpectBox();
             bar.ResetStep(false);
         }
+        else if (verb == "failed")
+            bar.ShowRunError("cannot write t000060.grd");
         else
             qFatal("unknown action %s", qPrintable(action));
     }
@@ -177,6 +179,13 @@ private slots:
             << L{"play", "init:0", "max:10", "finalize", "play", "init:0", "max:20", "step:1"} << true << true
             << true << "1/20" << L{"start", "continue", "stop", "start", "continue"} << L{}
             << L{"Simulation Complete."};
+        QTest::newRow("run ended on a failure")
+            << L{"play", "init:0", "max:10", "step:5", "failed"} << false << true << false << "0/1"
+            << L{"start", "continue", "stop"} << L{"Simulation Error"} << L{};
+        // Its last files can fail to be written after the user cancelled.
+        QTest::newRow("a failure after a cancel is still told")
+            << L{"play", "init:0", "max:10", "stop:yes", "failed"} << false << true << false << "0/1"
+            << L{"start", "continue", "stop"} << L{"Cancel Simulation", "Simulation Error"} << L{};
         QTest::newRow("progress after a cancel is ignored")
             << L{"play", "init:0", "max:10", "stop:yes", "step:6", "max:20", "init:9", "finalize"} << false
             << true << false << "0/1" << L{"start", "continue", "stop"} << L{"Cancel Simulation"} << L{};
