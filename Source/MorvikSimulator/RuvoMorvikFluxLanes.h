@@ -112,26 +112,57 @@ RUVO_LANES_INLINE Doubles FlowDepth(Floats T0, Floats T1, Floats h0, Floats h1, 
 }
 
 // The friction factor, with the power taken only in the lanes of `needed`
-// whose stress is not 0 (where it is, the factor is exactly 0).
+// whose stress is not 0 (where it is, the factor is exactly 0); `powered`
+// says where it was taken. With kFastPower the lanes take their own power,
+// else the library's, lane by lane.
+template <bool kFastPower>
 RUVO_LANES_INLINE Doubles Friction(Doubles along, Doubles across, Floats n, Doubles depth,
-                                   const FluxConstants& k, DMask needed)
+                                   const FluxConstants& k, DMask needed, DMask& powered)
 {
     const Doubles nn = Wide(n) * Wide(n);
     const Doubles stress = Sqrt(across * across + along * along) * nn * k.dtTimesHalfG;
     Doubles factor = Doubles{};
-    const DMask powered = needed & (stress != 0.0);
+    powered = needed & (stress != 0.0);
     if (Any(powered))
     {
         const Doubles base = Max(Splat(k.frictionFloor), depth);
-        for (int l = 0; l < kWidth; ++l)
+        if constexpr (kFastPower)
         {
-            if (powered[l])
+            factor = Select(powered, stress / Pow(base, RuvoMorvik::kFrictionExponent), factor);
+        }
+        else
+        {
+            for (int l = 0; l < kWidth; ++l)
             {
-                factor[l] = stress[l] / std::pow(base[l], RuvoMorvik::kFrictionExponent);
+                if (powered[l])
+                {
+                    factor[l] = stress[l] / std::pow(base[l], RuvoMorvik::kFrictionExponent);
+                }
             }
         }
     }
     return factor;
+}
+
+// Lanes whose flux, made with the lanes' own friction power, might not be
+// the float that the library's power gives. The two factors F differ by far
+// less than 1e-13 F; through R = ((1 - F) M - ...) / (1 + F) that moves R by
+// at most (|M| + |R|) F 1e-13, and every later rounding by an ulp of the
+// largest partial sum (`magnitude` bounds them all). A lane is certain when
+// neither the zero threshold, nor the limit, nor a float boundary lies
+// within twice that of R.
+RUVO_LANES_INLINE DMask PowerUncertain(DMask powered, Doubles base, Doubles M, Doubles R, Doubles F,
+                                       Doubles magnitude, double zeroBelow, Doubles limit)
+{
+    const Doubles absR = Abs(R);
+    const Doubles margin =
+        2.0 * ((Abs(M) + absR) * F * 1e-13 + 16.0 * 2.220446049250313e-16 * (magnitude + absR * (1.0 + F)));
+    const DMask inRange = (base >= 1e-6) & (base <= 1e6) & (margin < Splat(__builtin_inf()));
+    const DMask nearZero = Abs(absR - zeroBelow) <= margin;
+    const DMask nearLimit = Abs(absR - limit) <= margin;
+    const DMask free = (absR >= zeroBelow) & (absR <= limit);
+    const DMask roundsApart = free & Wide(Narrow(R - margin) != Narrow(R + margin));
+    return powered & (~inRange | nearZero | nearLimit | roundsApart);
 }
 
 RUVO_LANES_INLINE DMask Wet(Floats v)
@@ -159,9 +190,9 @@ RUVO_LANES_INLINE DMask Advects(Floats h0, Floats faceDepth, const FluxConstants
 
 // Rows j .. j + 7 of the x flux; returns the new flux, and the flow depth
 // that the spherical form stores in `depthM` (`stored` where it does).
-template <bool kSpherical>
+template <bool kSpherical, bool kFastPower>
 RUVO_LANES_INLINE Floats XFlux(const FluxColumns& c, const FluxConstants& k, DMask band, DMask live, int j,
-                               Doubles& depthOut, DMask& stored)
+                               Doubles& depthOut, DMask& stored, DMask& uncertain)
 {
     const Floats T0 = Load(c.Tn[2] + j);
     const Floats T1 = Load(c.Tn[3] + j);
@@ -175,16 +206,13 @@ RUVO_LANES_INLINE Floats XFlux(const FluxColumns& c, const FluxConstants& k, DMa
         Mean4(Load(c.Nc[2] + j), Load(c.Nc[1] + j), Load(c.Nc[1] + j - 1), Load(c.Nc[2] + j - 1));
     const DMask deepEnough = kSpherical ? !(depth < static_cast<double>(k.flowDepthLimit)) : !(depth <= kEps);
     const DMask active = live & flows & deepEnough;
-    const Doubles F = Friction(M, Nbar, Load(c.n + j), depth, k, active);
-    Doubles A;
-    if constexpr (kSpherical)
-    {
-        A = (1.0 - F) * M - (Wide(e1) - Wide(e0)) * k.s * depth * Wide(Load(c.gDtOverDx + j));
-    }
-    else
-    {
-        A = (1.0 - F) * M - (Wide(e1) - Wide(e0)) * kG * k.s * k.cartesianRatio * depth;
-    }
+    DMask powered;
+    const Doubles F = Friction<kFastPower>(M, Nbar, Load(c.n + j), depth, k, active, powered);
+    const Doubles damped = (1.0 - F) * M;
+    const Doubles pressure = kSpherical ? (Wide(e1) - Wide(e0)) * k.s * depth * Wide(Load(c.gDtOverDx + j))
+                                        : (Wide(e1) - Wide(e0)) * kG * k.s * k.cartesianRatio * depth;
+    Doubles A = damped - pressure;
+    Doubles magnitude = Abs(damped) + Abs(pressure);
 
     const Floats fm = Load(c.FM[1] + j);
     const DMask advects = band & Advects(h0, fm, k);
@@ -204,6 +232,7 @@ RUVO_LANES_INLINE Floats XFlux(const FluxColumns& c, const FluxConstants& k, DMa
         const Doubles aOther = Select(eastDry, -M * M / dm, Me * Me / Wide(fmEast) - MM);
         const Doubles a = Select(M > 0.0, aPositive, aOther);
         A = Select(advects, A - a * f, A);
+        magnitude = magnitude + Select(advects, Abs(a * f), Doubles{});
         // Across, upwind on the mean y discharge.
         const Doubles cj = RowCos(c, j, kSpherical);
         const Doubles Mrow = M * cj;
@@ -225,17 +254,24 @@ RUVO_LANES_INLINE Floats XFlux(const FluxColumns& c, const FluxConstants& k, DMa
         const Doubles northTerm = Select(Wide(fmNorth < kEpsF), -Mrow * f * Nbar / dm,
                                          (Nd * (Wide(Load(c.Mc[2] + j + 1)) * cn) / Wide(fmNorth) - MN) * f);
         A = Select(advects & south, A - southTerm, Select(advects & north, A - northTerm, A));
+        magnitude = magnitude + Select(advects & south, Abs(southTerm),
+                                       Select(advects & north, Abs(northTerm), Doubles{}));
     }
     if constexpr (kSpherical)
     {
         if (k.coriolis)
         {
-            A = A + k.s * 4.0 * Wide(Load(c.coriolisM + j)) * Nbar;
+            const Doubles rotation = k.s * 4.0 * Wide(Load(c.coriolisM + j)) * Nbar;
+            A = A + rotation;
+            magnitude = magnitude + Abs(rotation);
         }
     }
     Doubles R = A / (1.0 + F);
-    R = Select(Abs(R) < 0.0001, Doubles{}, R);
     const Doubles limit = kSpherical ? static_cast<double>(k.velocityLimit) * depth : 30.0 * depth;
+    uncertain = kFastPower ? PowerUncertain(powered, Max(Splat(k.frictionFloor), depth), M, R, F, magnitude,
+                                            0.0001, limit)
+                           : DMask{};
+    R = Select(Abs(R) < 0.0001, Doubles{}, R);
     depthOut = depth;
     stored = kSpherical ? active : DMask{};
     return Select(Narrow(active), Narrow(Clamp(R, limit)), Floats{});
@@ -243,9 +279,9 @@ RUVO_LANES_INLINE Floats XFlux(const FluxColumns& c, const FluxConstants& k, DMa
 
 // Rows j .. j + 7 of the y flux; the flow depth goes to `depthN` where
 // `stored`.
-template <bool kSpherical>
+template <bool kSpherical, bool kFastPower>
 RUVO_LANES_INLINE Floats YFlux(const FluxColumns& c, const FluxConstants& k, DMask band, DMask live, int j,
-                               Doubles& depthOut, DMask& stored)
+                               Doubles& depthOut, DMask& stored, DMask& uncertain)
 {
     const Floats T0 = Load(c.Tn[2] + j);
     const Floats T1 = Load(c.Tn[2] + j + 1);
@@ -258,16 +294,13 @@ RUVO_LANES_INLINE Floats YFlux(const FluxColumns& c, const FluxConstants& k, DMa
     const Doubles Mbar =
         Mean4(Load(c.Mc[2] + j), Load(c.Mc[2] + j + 1), Load(c.Mc[1] + j), Load(c.Mc[1] + j + 1));
     const DMask active = live & flows & !(depth < static_cast<double>(k.flowDepthLimit));
-    const Doubles F = Friction(N, Mbar, Load(c.n + j), depth, k, active);
-    Doubles A;
-    if constexpr (kSpherical)
-    {
-        A = (1.0 - F) * N - (Wide(e1) - Wide(e0)) * k.s * depth * Wide(Load(c.gDtOverDy + j));
-    }
-    else
-    {
-        A = (1.0 - F) * N - (Wide(e1) - Wide(e0)) * kG * k.s * k.cartesianRatio * depth;
-    }
+    DMask powered;
+    const Doubles F = Friction<kFastPower>(N, Mbar, Load(c.n + j), depth, k, active, powered);
+    const Doubles damped = (1.0 - F) * N;
+    const Doubles pressure = kSpherical ? (Wide(e1) - Wide(e0)) * k.s * depth * Wide(Load(c.gDtOverDy + j))
+                                        : (Wide(e1) - Wide(e0)) * kG * k.s * k.cartesianRatio * depth;
+    Doubles A = damped - pressure;
+    Doubles magnitude = Abs(damped) + Abs(pressure);
 
     const Floats fn = Load(c.FN[1] + j);
     const DMask advects = band & Advects(h0, fn, k);
@@ -290,6 +323,7 @@ RUVO_LANES_INLINE Floats YFlux(const FluxColumns& c, const FluxConstants& k, DMa
             Select(northDry, -(cj * N * N) / dn, RowCos(c, j + 1, kSpherical) * Nn * Nn / Wide(fnNorth) - NN);
         const Doubles a = Select(N > 0.0, aPositive, aOther);
         A = Select(advects, A - a * f, A);
+        magnitude = magnitude + Select(advects, Abs(a * f), Doubles{});
         // Across, upwind on the mean x discharge.
         const Doubles NM = N * Mbar / dn;
         const DMask west = (Mbar > 0.0) & Wet(Load(c.Tn[0] + j)) & Wet(Load(c.Tn[0] + j + 1)) &
@@ -308,19 +342,28 @@ RUVO_LANES_INLINE Floats YFlux(const FluxColumns& c, const FluxConstants& k, DMa
             Select(Wide(fnEast >= kEpsF), (Md * Wide(Load(c.Nc[2] + j)) / Wide(fnEast) - NM) * f,
                    -N * f * Mbar / dn);
         A = Select(advects & west, A - westTerm, Select(advects & east, A - eastTerm, A));
+        magnitude = magnitude +
+                    Select(advects & west, Abs(westTerm), Select(advects & east, Abs(eastTerm), Doubles{}));
     }
     if constexpr (kSpherical)
     {
         if (k.coriolis)
         {
-            A = A - k.s * 4.0 * Wide(Load(c.coriolisN + j)) * Mbar;
+            const Doubles rotation = k.s * 4.0 * Wide(Load(c.coriolisN + j)) * Mbar;
+            A = A - rotation;
+            magnitude = magnitude + Abs(rotation);
         }
     }
     Doubles R = A / (1.0 + F);
-    R = Select(Abs(R) < (kSpherical ? 0.0001 : 0.001), Doubles{}, R);
+    const double zeroBelow = kSpherical ? 0.0001 : 0.001;
+    const Doubles limit = static_cast<double>(k.velocityLimit) * depth;
+    uncertain = kFastPower ? PowerUncertain(powered, Max(Splat(k.frictionFloor), depth), N, R, F, magnitude,
+                                            zeroBelow, limit)
+                           : DMask{};
+    R = Select(Abs(R) < zeroBelow, Doubles{}, R);
     depthOut = depth;
     stored = active;
-    return Select(Narrow(active), Narrow(Clamp(R, static_cast<double>(k.velocityLimit) * depth)), Floats{});
+    return Select(Narrow(active), Narrow(Clamp(R, limit)), Floats{});
 }
 
 // The extreme grids of column i.
@@ -636,8 +679,17 @@ RUVO_LANES_INLINE int FluxColumnLanes(Domain& d, const RuvoMorvik::StepParams& p
         Doubles depthY;
         DMask storedX;
         DMask storedY;
-        const Floats M = XFlux<kSpherical>(c, k, band, live, j, depthX, storedX);
-        const Floats N = YFlux<kSpherical>(c, k, band, live, j, depthY, storedY);
+        DMask uncertain;
+        Floats M = XFlux<kSpherical, true>(c, k, band, live, j, depthX, storedX, uncertain);
+        if (Any(uncertain))
+        {
+            M = XFlux<kSpherical, false>(c, k, band, live, j, depthX, storedX, uncertain);
+        }
+        Floats N = YFlux<kSpherical, true>(c, k, band, live, j, depthY, storedY, uncertain);
+        if (Any(uncertain))
+        {
+            N = YFlux<kSpherical, false>(c, k, band, live, j, depthY, storedY, uncertain);
+        }
         Store(c.Mn + j, M);
         Store(c.Nn + j, N);
         const Floats DM = Select(Narrow(storedX), Narrow(depthX), Load(c.depthM + j));

@@ -142,6 +142,60 @@ RUVO_LANES_INLINE Floats Sqrt(Floats v)
     return r;
 }
 
+// The natural logarithm of positive normal x, to a few ulps: the exponent
+// and a mantissa m in [sqrt(1/2), sqrt(2)), ln m from the series of
+// 2 atanh((m - 1) / (m + 1)).
+RUVO_LANES_INLINE Doubles Log(Doubles x)
+{
+    constexpr double kLn2Hi = 6.93147180369123816490e-01; // ln 2 with its low bits clear
+    constexpr double kLn2Lo = 1.90821492927058770002e-10;
+    DMask bits;
+    std::memcpy(&bits, &x, sizeof x);
+    DMask exponent = ((bits >> 52) & 0x7ff) - 1023;
+    bits = (bits & 0x000fffffffffffffL) | 0x3ff0000000000000L;
+    Doubles m;
+    std::memcpy(&m, &bits, sizeof m);
+    const DMask high = m > 1.4142135623730951;
+    m = Select(high, m * 0.5, m);
+    exponent -= high;
+    const Doubles s = (m - 1.0) / (m + 1.0);
+    const Doubles z = s * s;
+    Doubles series = Splat(1.0 / 23.0);
+    for (int k = 10; k >= 0; --k)
+    {
+        series = Splat(1.0 / (2 * k + 1)) + z * series;
+    }
+    const Doubles e = __builtin_convertvector(exponent, Doubles);
+    return e * kLn2Hi + (e * kLn2Lo + (2.0 * s) * series);
+}
+
+// e^t for |t| below a few hundred, to a few ulps: t = k ln 2 + r with
+// |r| <= ln 2 / 2, e^r from its Taylor series, 2^k put in the exponent.
+RUVO_LANES_INLINE Doubles Exp(Doubles t)
+{
+    constexpr double kLn2Hi = 6.93147180369123816490e-01;
+    constexpr double kLn2Lo = 1.90821492927058770002e-10;
+    const Doubles shifter = Splat(6755399441055744.0); // 1.5 * 2^52: adding it rounds to a whole number
+    const Doubles k = (t * 1.4426950408889634 + shifter) - shifter;
+    const Doubles r = (t - k * kLn2Hi) - k * kLn2Lo;
+    Doubles series = Splat(1.0);
+    for (int n = 17; n >= 1; --n)
+    {
+        series = 1.0 + r * (series * (1.0 / n));
+    }
+    DMask bits = (__builtin_convertvector(k, DMask) + 1023) << 52;
+    Doubles scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return series * scale;
+}
+
+// x^y for x in [1e-6, 1e6] and y of a few units, within about 1e-14 of the
+// true power (the library's is within an ulp of it).
+RUVO_LANES_INLINE Doubles Pow(Doubles x, double y)
+{
+    return Exp(y * Log(x));
+}
+
 // The mean of four floats, summed in double in the order given.
 RUVO_LANES_INLINE Doubles Mean4(Floats a, Floats b, Floats c, Floats e)
 {

@@ -1,11 +1,14 @@
 // The flux kernels' own arc tangent: wherever it says its float bearing is
 // certain, it is the float of the library's bearing, bit for bit, and it is
-// certain for nearly every flow, so the library is rarely called.
+// certain for nearly every flow, so the library is rarely called; and its
+// friction power is as close to the library's as the kernels assume.
 #include "RuvoMorvikFluxLanes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -76,4 +79,28 @@ TEST(MorvikLanes, CertainBearingsAreTheLibrarysBits)
         }
     }
     EXPECT_GT(static_cast<double>(certainCount), 0.999 * 200000.0) << "the library is called for most flows";
+}
+
+// The friction power of the lanes stays within 1e-14 of the library's over
+// every depth the flux kernels give it, ten times inside the margin with
+// which they decide that a flux made with it is certain.
+TEST(MorvikLanes, PowerIsWithinItsMarginOfTheLibrarys)
+{
+    double worst = 0.0;
+    for (double x = 1e-6; x < 1e6; x *= 1.0003)
+    {
+        Doubles v{};
+        for (int l = 0; l < kWidth; ++l)
+        {
+            v[l] = x * (1.0 + 1e-3 * l);
+        }
+        const Doubles lanes = Pow(v, RuvoMorvik::kFrictionExponent);
+        for (int l = 0; l < kWidth; ++l)
+        {
+            const double library = std::pow(v[l], RuvoMorvik::kFrictionExponent);
+            worst = std::max(worst, std::fabs(lanes[l] - library) / library);
+        }
+    }
+    EXPECT_LT(worst, 1e-14);
+    std::printf("largest relative difference %.3g\n", worst);
 }
