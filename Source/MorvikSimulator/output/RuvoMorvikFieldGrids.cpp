@@ -93,19 +93,6 @@ inline float CellValue(CellRule rule, float a, float b)
     }
 }
 
-const char* SaveSuffix(RuvoSaveFileType type)
-{
-    switch (type)
-    {
-    case RuvoSaveFileType::GRD_Binary:
-        return "_bin.grd";
-    case RuvoSaveFileType::ASC:
-        return ".asc";
-    default:
-        return ".grd";
-    }
-}
-
 bool WriteGridFile(const RuvoSimulationOptions& options, const RuvoMorvikDomain& d,
                    const RuvoMorvikFieldValues& f, const std::string& base)
 {
@@ -113,7 +100,8 @@ bool WriteGridFile(const RuvoSimulationOptions& options, const RuvoMorvikDomain&
         RuvoUtility::WriteGrid(f.values.data(), GridHeader(d, f.minimum, f.maximum), base, options.saveType);
     if (code != OK)
     {
-        ReportWriteFailure(base + SaveSuffix(options.saveType), RuvoUtility::GetErrorMessage(code));
+        ReportWriteFailure(base + RuvoUtility::GridFileSuffix(options.saveType),
+                           RuvoUtility::GetErrorMessage(code));
         return false;
     }
     return true;
