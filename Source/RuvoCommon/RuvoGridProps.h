@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace RuvoUtility
@@ -19,4 +20,11 @@ struct RuvoGridProps
     double dx = 0.0;
     double dy = 0.0;
 };
+
+// How many values a grid of this header holds, counted in size_t: nx * ny of
+// a large grid does not fit the 32 bits of its sides.
+inline std::size_t CellCount(const RuvoGridProps& props)
+{
+    return static_cast<std::size_t>(props.nx) * props.ny;
+}
 } // namespace RuvoUtility

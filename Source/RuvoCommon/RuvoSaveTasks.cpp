@@ -13,7 +13,7 @@ namespace
 int WriteAndReport(const std::vector<float>& data, const RuvoUtility::RuvoGridProps& props,
                    const std::string& name, RuvoSaveFileType type)
 {
-    const std::size_t count = static_cast<std::size_t>(props.nx) * props.ny;
+    const std::size_t count = RuvoUtility::CellCount(props);
     const int code = data.size() < count ? static_cast<int>(Corrupted_Grid)
                                          : RuvoUtility::WriteGrid(data.data(), props, name, type);
     if (code != OK)

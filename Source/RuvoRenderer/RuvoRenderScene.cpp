@@ -24,11 +24,6 @@ double Height(const RuvoUtility::RuvoGridProps& g)
 {
     return g.yMax - g.yMin;
 }
-
-std::size_t CellCount(const RuvoUtility::RuvoGridProps& g)
-{
-    return static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny);
-}
 } // namespace
 
 void RuvoRenderScene::Attach(std::vector<RuvoDomain>* list)
@@ -80,7 +75,7 @@ bool RuvoRenderScene::SetSnapshot(int index, std::vector<float> data, RuvoRender
     if (!InRange(index))
         return false;
     RuvoSceneDomain& entry = entries[static_cast<std::size_t>(index)];
-    if (data.empty() || data.size() != CellCount(entry.grid))
+    if (data.empty() || data.size() != RuvoUtility::CellCount(entry.grid))
         return false;
     entry.snapshot = std::move(data);
     entry.snapshotType = type;
@@ -112,7 +107,7 @@ void RuvoRenderScene::Load(RuvoSceneDomain& entry, int index)
     // scope keeps the reader from saying it again.
     const RuvoUtility::RuvoInputScope scope(domain.GetBathyPath());
     const int code = RuvoUtility::ReadGrid(values, read, domain.GetBathyPath());
-    if (code != OK || values.size() != CellCount(read) || values.empty())
+    if (code != OK || values.size() != RuvoUtility::CellCount(read) || values.empty())
     {
         const std::string reason = code != OK ? scope.Reason(code) : "the grid is empty";
         std::fprintf(stderr, "Renderer: the bathymetry of domain %d (%s) cannot be shown: %s\n", index,

@@ -8,14 +8,6 @@
 
 #include <utility>
 
-namespace
-{
-std::size_t Cells(const RuvoUtility::RuvoGridProps& props)
-{
-    return static_cast<std::size_t>(props.nx) * props.ny;
-}
-} // namespace
-
 RuvoOutputWorker::RuvoOutputWorker(const RuvoGpuRunContext& runContext) : context(runContext)
 {
     Start();
@@ -48,7 +40,7 @@ void RuvoOutputWorker::SetUp()
     }
     for (std::size_t d = 0; d < count; ++d)
     {
-        const std::size_t cells = Cells((*context.props)[d]);
+        const std::size_t cells = RuvoUtility::CellCount((*context.props)[d]);
         for (CudaVector<float>* buffer : {&bufferA[d], &bufferB[d]})
         {
             buffer->Resize(cells);
@@ -101,7 +93,7 @@ void RuvoOutputWorker::ProduceState(CudaGrid DomainStateGPU::*grid, const char* 
     for (std::size_t d = 0; d < count; ++d)
     {
         const CudaGrid& source = (*context.states->previous)[d].*grid;
-        host[d].resize(Cells((*context.props)[d]));
+        host[d].resize(RuvoUtility::CellCount((*context.props)[d]));
         source.DownloadAsync(host[d].data(), streams[d].Get());
         MinMaxTex(&minima[d], &maxima[d], source, streams[d].Get());
     }
@@ -136,8 +128,8 @@ void RuvoOutputWorker::ProduceDerived(const Derived& kind, unsigned seconds)
         }
         MinMax(&ranges[4 * d], &ranges[4 * d + 1], bufferA[d], stream);
         MinMax(&ranges[4 * d + 2], &ranges[4 * d + 3], bufferB[d], stream);
-        hostA[d].resize(Cells(props));
-        hostB[d].resize(Cells(props));
+        hostA[d].resize(RuvoUtility::CellCount(props));
+        hostB[d].resize(RuvoUtility::CellCount(props));
         bufferA[d].DownloadAsync(hostA[d].data(), 0, hostA[d].size(), stream);
         bufferB[d].DownloadAsync(hostB[d].data(), 0, hostB[d].size(), stream);
     }

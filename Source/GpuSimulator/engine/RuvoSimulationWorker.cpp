@@ -14,11 +14,6 @@ namespace
 // the engine's console figure always has; the device holds more (two states
 // of five grids, three intermediate grids and the bathymetry).
 constexpr std::size_t kStateAndWorkGrids = 8;
-
-std::size_t Cells(const RuvoUtility::RuvoGridProps& props)
-{
-    return static_cast<std::size_t>(props.nx) * props.ny;
-}
 } // namespace
 
 RuvoSimulationWorker::RuvoSimulationWorker(const RuvoGpuRunContext& runContext) : context(runContext)
@@ -53,7 +48,7 @@ void RuvoSimulationWorker::SetUp()
         etaIntermediate.emplace_back(CudaGridKind::Float, props.nx, props.ny);
         mIntermediate.emplace_back(CudaGridKind::Float, props.nx, props.ny);
         nIntermediate.emplace_back(CudaGridKind::Float, props.nx, props.ny);
-        extrema.emplace_back(RuvoExtrema::kExtremaPlanes * Cells(props));
+        extrema.emplace_back(RuvoExtrema::kExtremaPlanes * RuvoUtility::CellCount(props));
         ClearDomain(d);
         if (IsSpherical((*context.domains)[d].equation))
         {
@@ -82,7 +77,7 @@ void RuvoSimulationWorker::ClearDomain(std::size_t d)
     LaunchMemsetTexture(etaIntermediate[d], 0.0f, nullptr);
     LaunchMemsetTexture(mIntermediate[d], 0.0f, nullptr);
     LaunchMemsetTexture(nIntermediate[d], 0.0f, nullptr);
-    const std::size_t cells = Cells((*context.props)[d]);
+    const std::size_t cells = RuvoUtility::CellCount((*context.props)[d]);
     for (unsigned int p = 0; p < RuvoExtrema::kExtremaPlanes; ++p)
     {
         LaunchSetArray(extrema[d].Data() + p * cells, cells, RuvoExtrema::InitialValue(p), nullptr);
@@ -273,11 +268,11 @@ double RuvoSimulationWorker::GetMemoryEstimate() const
     {
         return 0.0;
     }
-    const double bytes0 = static_cast<double>(Cells(props[0])) * sizeof(float);
+    const double bytes0 = static_cast<double>(RuvoUtility::CellCount(props[0])) * sizeof(float);
     double bytes = *context.friction ? bytes0 : 0.0;
     for (const RuvoUtility::RuvoGridProps& p : props)
     {
-        const double grid = static_cast<double>(Cells(p)) * sizeof(float);
+        const double grid = static_cast<double>(RuvoUtility::CellCount(p)) * sizeof(float);
         bytes += kStateAndWorkGrids * grid + RuvoExtrema::kExtremaPlanes * grid;
     }
     for (const FaultInputGPU& source : *context.sources)

@@ -66,7 +66,7 @@ void RuvoSimulationWorker::SaveSummaries()
     for (std::size_t d = 0; d < count; ++d)
     {
         const RuvoUtility::RuvoGridProps& props = (*context.props)[d];
-        const std::size_t cells = static_cast<std::size_t>(props.nx) * props.ny;
+        const std::size_t cells = RuvoUtility::CellCount(props);
         const cudaStream_t stream = streams[d].Get();
         DomainPlanes& host = planes[d];
         host.extrema.resize(RuvoExtrema::kExtremaPlanes * cells);
@@ -94,7 +94,7 @@ void RuvoSimulationWorker::SaveSummaries()
     for (std::size_t d = 0; d < count; ++d)
     {
         const RuvoUtility::RuvoGridProps& props = (*context.props)[d];
-        const std::size_t cells = static_cast<std::size_t>(props.nx) * props.ny;
+        const std::size_t cells = RuvoUtility::CellCount(props);
         const std::string& folder = (*context.domains)[d].bathyFolder;
         const DomainPlanes& host = planes[d];
         for (const RuvoSummaryGrids::GridName& grid : RuvoSummaryGrids::Names())
