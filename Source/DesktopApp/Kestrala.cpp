@@ -202,6 +202,13 @@ void Kestrala::SendFloat(const QLineEdit& field, void (Kestrala::*signal)(float)
         emit(this->*signal)(value);
 }
 
+template <typename T> void Kestrala::SendCount(const QLineEdit& field, void (Kestrala::*signal)(T))
+{
+    T value = 0;
+    if (AcceptedCount(field, value))
+        emit(this->*signal)(value);
+}
+
 void Kestrala::TimestepEdited()
 {
     SendFloat(*ui->dt, &Kestrala::TimestepChanged);
@@ -253,30 +260,22 @@ void Kestrala::FlowDepthEdited()
 
 void Kestrala::GaugeIntervalEdited()
 {
-    std::uint32_t interval = 0;
-    if (AcceptedCount(*ui->gaugeStoreEdit, interval))
-        emit GaugeIntervalChanged(interval);
+    SendCount(*ui->gaugeStoreEdit, &Kestrala::GaugeIntervalChanged);
 }
 
 void Kestrala::ThreadCountEdited()
 {
-    std::int32_t threads = 0;
-    if (AcceptedCount(*ui->threadCountBox, threads))
-        emit ThreadCountChanged(threads);
+    SendCount(*ui->threadCountBox, &Kestrala::ThreadCountChanged);
 }
 
 void Kestrala::EtaFromEdited()
 {
-    std::uint32_t from = 0;
-    if (AcceptedCount(*ui->periodFrom, from))
-        emit EtaFromChanged(from);
+    SendCount(*ui->periodFrom, &Kestrala::EtaFromChanged);
 }
 
 void Kestrala::EtaToEdited()
 {
-    std::uint32_t to = 0;
-    if (AcceptedCount(*ui->periodTo, to))
-        emit EtaToChanged(to);
+    SendCount(*ui->periodTo, &Kestrala::EtaToChanged);
 }
 
 void Kestrala::checkThreads(int processorTypeNo)

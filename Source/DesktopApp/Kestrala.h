@@ -143,6 +143,7 @@ private:
     void LimitSizeToForm();
 
     void SendFloat(const QLineEdit& field, void (Kestrala::*signal)(float));
+    template <typename T> void SendCount(const QLineEdit& field, void (Kestrala::*signal)(T));
     void ShowNumber(QLineEdit& field, const QString& text);
     void ShowOptions(const RuvoSimulationOptions& options);
     void ShowDomains(const std::vector<RuvoDomain>& domains);
