@@ -62,6 +62,29 @@ cudaError_t Fail(cudaError_t error)
     return error;
 }
 
+// Objects handed out by handle stay in a set of the device until destroyed,
+// so that a handle destroyed twice, or never made, is refused and not freed.
+template <typename Record> void Enrol(std::set<const Record*> Device::*registry, const Record* record)
+{
+    Device& device = TheDevice();
+    std::lock_guard<std::mutex> lock(device.mutex);
+    (device.*registry).insert(record);
+}
+
+template <typename Record> cudaError_t Retire(std::set<const Record*> Device::*registry, const Record* record)
+{
+    Device& device = TheDevice();
+    {
+        std::lock_guard<std::mutex> lock(device.mutex);
+        if (record == nullptr || (device.*registry).erase(record) == 0)
+        {
+            return Fail(cudaErrorInvalidResourceHandle);
+        }
+    }
+    delete record;
+    return cudaSuccess;
+}
+
 cudaError_t Sticky()
 {
     return static_cast<cudaError_t>(TheDevice().sticky.load());
@@ -405,25 +428,14 @@ cudaError_t cudaStreamCreate(cudaStream_t* stream)
         return Fail(cudaErrorInvalidValue);
     }
     auto* created = new RuvoHostStream;
-    Device& device = TheDevice();
-    std::lock_guard<std::mutex> lock(device.mutex);
-    device.streams.insert(created);
+    Enrol(&Device::streams, created);
     *stream = created;
     return cudaSuccess;
 }
 
 cudaError_t cudaStreamDestroy(cudaStream_t stream)
 {
-    Device& device = TheDevice();
-    {
-        std::lock_guard<std::mutex> lock(device.mutex);
-        if (stream == nullptr || device.streams.erase(stream) == 0)
-        {
-            return Fail(cudaErrorInvalidResourceHandle);
-        }
-    }
-    delete stream;
-    return cudaSuccess;
+    return Retire<RuvoHostStream>(&Device::streams, stream);
 }
 
 cudaError_t cudaStreamSynchronize(cudaStream_t stream)
@@ -743,26 +755,15 @@ cudaError_t cudaCreateTextureObject(cudaTextureObject_t* texture, const cudaReso
         return Fail(cudaErrorInvalidValue);
     }
     auto* record = new TextureRecord{array->view, desc->filterMode == cudaFilterModeLinear};
-    Device& device = TheDevice();
-    std::lock_guard<std::mutex> lock(device.mutex);
-    device.textures.insert(record);
+    Enrol(&Device::textures, record);
     *texture = static_cast<cudaTextureObject_t>(reinterpret_cast<std::uintptr_t>(record));
     return cudaSuccess;
 }
 
 cudaError_t cudaDestroyTextureObject(cudaTextureObject_t texture)
 {
-    const auto* record = reinterpret_cast<const TextureRecord*>(static_cast<std::uintptr_t>(texture));
-    Device& device = TheDevice();
-    {
-        std::lock_guard<std::mutex> lock(device.mutex);
-        if (device.textures.erase(record) == 0)
-        {
-            return Fail(cudaErrorInvalidResourceHandle);
-        }
-    }
-    delete record;
-    return cudaSuccess;
+    return Retire(&Device::textures,
+                  reinterpret_cast<const TextureRecord*>(static_cast<std::uintptr_t>(texture)));
 }
 
 cudaError_t cudaCreateSurfaceObject(cudaSurfaceObject_t* surface, const cudaResourceDesc* resource)
@@ -773,24 +774,13 @@ cudaError_t cudaCreateSurfaceObject(cudaSurfaceObject_t* surface, const cudaReso
         return Fail(cudaErrorInvalidValue);
     }
     auto* record = new SurfaceRecord{array->view};
-    Device& device = TheDevice();
-    std::lock_guard<std::mutex> lock(device.mutex);
-    device.surfaces.insert(record);
+    Enrol(&Device::surfaces, record);
     *surface = static_cast<cudaSurfaceObject_t>(reinterpret_cast<std::uintptr_t>(record));
     return cudaSuccess;
 }
 
 cudaError_t cudaDestroySurfaceObject(cudaSurfaceObject_t surface)
 {
-    const auto* record = reinterpret_cast<const SurfaceRecord*>(static_cast<std::uintptr_t>(surface));
-    Device& device = TheDevice();
-    {
-        std::lock_guard<std::mutex> lock(device.mutex);
-        if (device.surfaces.erase(record) == 0)
-        {
-            return Fail(cudaErrorInvalidResourceHandle);
-        }
-    }
-    delete record;
-    return cudaSuccess;
+    return Retire(&Device::surfaces,
+                  reinterpret_cast<const SurfaceRecord*>(static_cast<std::uintptr_t>(surface)));
 }
