@@ -11,7 +11,10 @@
 #include "RuvoStartup.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QRect>
@@ -65,6 +68,21 @@ Difference Compare(const QImage& a, const QImage& b)
     return d;
 }
 
+// The demo's hour runs in about a second on the CPU engine: on a loaded
+// machine the test's thread can be held off longer than that, and the run
+// would end before the test pauses it. Ten hours leave a wide margin; the
+// test cancels the run long before.
+void LengthenRun(const std::string& project)
+{
+    QFile file(QString::fromStdString(project));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject settings = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    settings["end"] = 600;
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(settings).toJson());
+}
+
 // The program as start-up makes it, on a copy of the demo.
 struct Program
 {
@@ -77,6 +95,7 @@ struct Program
     Program()
     {
         const std::string demo = CopyDemo(folder);
+        LengthenRun(demo);
         startup = std::make_unique<RuvoStartup>(window, RealFactories(), false);
         startup->CreateEngines();
         startup->CreateRenderer(true);
