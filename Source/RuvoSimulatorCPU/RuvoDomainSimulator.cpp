@@ -339,28 +339,26 @@ void RuvoDomainSimulator::ApplySerie(const RuvoSeriesSample& sample)
         }
     };
     // Lines beyond the grid fall on its edge line; each distinct line is
-    // forced once, so that no two threads write one cell.
-    if (axis == RuvoPeriodAxis::X_Axis || axis == RuvoPeriodAxis::Both)
+    // forced once, so that no two threads write one cell. Rows and columns
+    // differ only in the strides between lines and along them.
+    auto forceLines = [&](int lineCount, int length, int lineStride, int cellStride)
     {
-        const int first = ClampLine(from, ny);
-        const int lines = ClampLine(from + count - 1, ny) - first + 1;
-        const int items = lines * nx;
+        const int first = ClampLine(from, lineCount);
+        const int lines = ClampLine(from + count - 1, lineCount) - first + 1;
+        const int items = lines * length;
 #pragma omp for schedule(static)
         for (int i = 0; i < items; ++i)
         {
-            force((first + i / nx) * nx + i % nx);
+            force((first + i / length) * lineStride + (i % length) * cellStride);
         }
+    };
+    if (axis == RuvoPeriodAxis::X_Axis || axis == RuvoPeriodAxis::Both)
+    {
+        forceLines(ny, nx, nx, 1);
     }
     if (axis == RuvoPeriodAxis::Y_Axis || axis == RuvoPeriodAxis::Both)
     {
-        const int first = ClampLine(from, nx);
-        const int lines = ClampLine(from + count - 1, nx) - first + 1;
-        const int items = lines * ny;
-#pragma omp for schedule(static)
-        for (int i = 0; i < items; ++i)
-        {
-            force((i % ny) * nx + first + i / ny);
-        }
+        forceLines(nx, ny, 1, nx);
     }
 }
 
