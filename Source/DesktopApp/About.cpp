@@ -2,9 +2,8 @@
 
 #include "ui_About.h"
 
-About::About(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::About>())
+About::About(QWidget* parent) : RuvoFormDialog(parent)
 {
-    ui->setupUi(this);
     connect(ui->outButton, &QPushButton::clicked, this, &QDialog::close);
 }
 

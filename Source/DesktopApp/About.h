@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QDialog>
-
-#include <memory>
+#include "RuvoFormDialog.h"
 
 namespace Ui
 {
@@ -10,14 +8,11 @@ class About;
 }
 
 // The Help menu's About box.
-class About : public QDialog
+class About : public RuvoFormDialog<Ui::About>
 {
     Q_OBJECT
 
 public:
     explicit About(QWidget* parent);
     ~About() override;
-
-private:
-    std::unique_ptr<Ui::About> ui;
 };

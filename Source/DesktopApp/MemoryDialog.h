@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QDialog>
-
-#include <memory>
+#include "RuvoFormDialog.h"
 
 namespace Ui
 {
@@ -10,14 +8,11 @@ class MemoryDialog;
 }
 
 // The memory options form. Nothing reads it back: it changes no setting.
-class MemoryDialog : public QDialog
+class MemoryDialog : public RuvoFormDialog<Ui::MemoryDialog>
 {
     Q_OBJECT
 
 public:
     explicit MemoryDialog(QWidget* parent);
     ~MemoryDialog() override;
-
-private:
-    std::unique_ptr<Ui::MemoryDialog> ui;
 };

@@ -2,9 +2,8 @@
 
 #include "ui_VideoDialog.h"
 
-VideoDialog::VideoDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::VideoDialog>())
+VideoDialog::VideoDialog(QWidget* parent) : RuvoFormDialog(parent)
 {
-    ui->setupUi(this);
     ui->okButton->setDefault(true);
     connect(ui->okButton, &QPushButton::clicked, this, &QDialog::accept);
 }

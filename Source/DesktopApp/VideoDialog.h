@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QDialog>
-
-#include <memory>
+#include "RuvoFormDialog.h"
 
 namespace Ui
 {
@@ -11,14 +9,11 @@ class VideoDialog;
 
 // The options of a video made from the view. A static form: nothing in it is
 // read back or stored, and no video is written.
-class VideoDialog : public QDialog
+class VideoDialog : public RuvoFormDialog<Ui::VideoDialog>
 {
     Q_OBJECT
 
 public:
     explicit VideoDialog(QWidget* parent);
     ~VideoDialog() override;
-
-private:
-    std::unique_ptr<Ui::VideoDialog> ui;
 };
