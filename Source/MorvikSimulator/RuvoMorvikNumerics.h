@@ -4,9 +4,14 @@
 
 // The finite-difference update of one domain of the second CPU engine: the
 // mass update of the water level with radiating edges, then the momentum
-// update of the two discharge fluxes in four phases, each phase one OpenMP
-// region over the columns. Both forms (Cartesian and spherical) record the
+// update of the two discharge fluxes in four phases. The interior loops are
+// each one OpenMP region over the columns; the edges, a few thousand cells,
+// run on the calling thread. Both forms (Cartesian and spherical) record the
 // run's extremes and the Rouse numbers on the way.
+//
+// The interior loops take eight rows of a column at once
+// (RuvoMorvikFluxLanes.h, RuvoMorvikMassLanes.h) and leave the rows beyond
+// the last whole block to the cell code here; both give the same bits.
 //
 // Results do not depend on the number of threads: within a phase no cell
 // reads a value that another cell writes in that phase (momentum phase 2
