@@ -183,6 +183,29 @@ unsigned char* RegionStart(const RuvoHostArray* array, std::size_t wOffset, std:
     return array->view.data + hOffset * RowBytes(array) + wOffset;
 }
 
+// The checks of a copy between an array's region and linear memory, either
+// way: hostKind is the direction from or to the host that the call allows.
+cudaError_t CheckArrayCopy(cudaMemcpyKind kind, cudaMemcpyKind hostKind, const RuvoHostArray* array,
+                           std::size_t wOffset, std::size_t hOffset, const void* linear, std::size_t pitch,
+                           std::size_t width, std::size_t height)
+{
+    if (kind != hostKind && kind != cudaMemcpyDeviceToDevice && kind != cudaMemcpyDefault)
+    {
+        return Fail(cudaErrorInvalidMemcpyDirection);
+    }
+    if (!KnownArray(array) || linear == nullptr || pitch < width ||
+        !RegionFits(array, wOffset, hOffset, width, height))
+    {
+        return Fail(cudaErrorInvalidValue);
+    }
+    if (kind == cudaMemcpyDeviceToDevice && height > 0 &&
+        !InDeviceMemory(linear, pitch * (height - 1) + width))
+    {
+        return Fail(cudaErrorInvalidValue);
+    }
+    return cudaSuccess;
+}
+
 void CopyRows(unsigned char* dst, std::size_t dpitch, const unsigned char* src, std::size_t spitch,
               std::size_t width, std::size_t height)
 {
@@ -641,18 +664,11 @@ cudaError_t cudaMemcpy2DToArray(cudaArray_t dst, std::size_t wOffset, std::size_
                                 std::size_t spitch, std::size_t width, std::size_t height,
                                 cudaMemcpyKind kind)
 {
-    if (kind != cudaMemcpyHostToDevice && kind != cudaMemcpyDeviceToDevice && kind != cudaMemcpyDefault)
+    const cudaError_t refused =
+        CheckArrayCopy(kind, cudaMemcpyHostToDevice, dst, wOffset, hOffset, src, spitch, width, height);
+    if (refused != cudaSuccess)
     {
-        return Fail(cudaErrorInvalidMemcpyDirection);
-    }
-    if (!KnownArray(dst) || src == nullptr || spitch < width ||
-        !RegionFits(dst, wOffset, hOffset, width, height))
-    {
-        return Fail(cudaErrorInvalidValue);
-    }
-    if (kind == cudaMemcpyDeviceToDevice && height > 0 && !InDeviceMemory(src, spitch * (height - 1) + width))
-    {
-        return Fail(cudaErrorInvalidValue);
+        return refused;
     }
     CopyRows(RegionStart(dst, wOffset, hOffset), RowBytes(dst), static_cast<const unsigned char*>(src),
              spitch, width, height);
@@ -674,18 +690,11 @@ cudaError_t cudaMemcpy2DFromArray(void* dst, std::size_t dpitch, cudaArray_const
                                   std::size_t hOffset, std::size_t width, std::size_t height,
                                   cudaMemcpyKind kind)
 {
-    if (kind != cudaMemcpyDeviceToHost && kind != cudaMemcpyDeviceToDevice && kind != cudaMemcpyDefault)
+    const cudaError_t refused =
+        CheckArrayCopy(kind, cudaMemcpyDeviceToHost, src, wOffset, hOffset, dst, dpitch, width, height);
+    if (refused != cudaSuccess)
     {
-        return Fail(cudaErrorInvalidMemcpyDirection);
-    }
-    if (!KnownArray(src) || dst == nullptr || dpitch < width ||
-        !RegionFits(src, wOffset, hOffset, width, height))
-    {
-        return Fail(cudaErrorInvalidValue);
-    }
-    if (kind == cudaMemcpyDeviceToDevice && height > 0 && !InDeviceMemory(dst, dpitch * (height - 1) + width))
-    {
-        return Fail(cudaErrorInvalidValue);
+        return refused;
     }
     CopyRows(static_cast<unsigned char*>(dst), dpitch, RegionStart(src, wOffset, hOffset), RowBytes(src),
              width, height);
