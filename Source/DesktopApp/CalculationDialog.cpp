@@ -19,10 +19,8 @@ float DepthOf(const QString& text)
 }
 } // namespace
 
-CalculationDialog::CalculationDialog(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::CalculationDialog>())
+CalculationDialog::CalculationDialog(QWidget* parent) : RuvoFormDialog(parent)
 {
-    ui->setupUi(this);
     equations.addButton(ui->nlCartesianBox, static_cast<int>(RuvoDomainEquationType::NL_Cartesian));
     equations.addButton(ui->lCartesianBox, static_cast<int>(RuvoDomainEquationType::L_Cartesian));
     equations.addButton(ui->nlSphericalBox, static_cast<int>(RuvoDomainEquationType::NL_Spherical));

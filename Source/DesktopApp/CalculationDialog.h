@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QButtonGroup>
-#include <QDialog>
+#include "RuvoFormDialog.h"
 
-#include <memory>
+#include <QButtonGroup>
 
 namespace Ui
 {
@@ -12,7 +11,7 @@ class CalculationDialog;
 
 // Asks for a new domain's equation type, its depth threshold and whether
 // Coriolis applies. Each row's fields are live only while its row is chosen.
-class CalculationDialog : public QDialog
+class CalculationDialog : public RuvoFormDialog<Ui::CalculationDialog>
 {
     Q_OBJECT
 
@@ -27,6 +26,5 @@ public:
 private:
     void ConnectRowFields();
 
-    std::unique_ptr<Ui::CalculationDialog> ui;
     QButtonGroup equations;
 };

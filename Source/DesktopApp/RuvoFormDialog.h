@@ -4,7 +4,7 @@
 
 #include <memory>
 
-// A dialog laid out entirely by its designer form, which it owns. The form
+// A dialog laid out by its designer form, which it owns. The form
 // class is complete only where the dialog's own source includes the
 // generated header, so the dialog declares its destructor and defines it
 // there, and only that source constructs this base.
