@@ -219,6 +219,49 @@ bool ValidKind(cudaMemcpyKind kind)
 {
     return kind >= cudaMemcpyHostToHost && kind <= cudaMemcpyDefault;
 }
+
+// The name and the message of each error the device can give; an error
+// without a message of its own is described by its name.
+struct ErrorText
+{
+    cudaError_t code;
+    const char* name;
+    const char* message;
+};
+// The name is the code's own spelling.
+// clang-format off
+#define RUVO_ERROR_TEXT(code, message) ErrorText{code, #code, message}
+// clang-format on
+constexpr ErrorText kErrorTexts[] = {
+    RUVO_ERROR_TEXT(cudaSuccess, "no error"),
+    RUVO_ERROR_TEXT(cudaErrorInvalidValue, "invalid argument"),
+    RUVO_ERROR_TEXT(cudaErrorMemoryAllocation, "out of memory"),
+    RUVO_ERROR_TEXT(cudaErrorInitializationError, nullptr),
+    RUVO_ERROR_TEXT(cudaErrorInvalidConfiguration, "invalid configuration argument"),
+    RUVO_ERROR_TEXT(cudaErrorInvalidDevicePointer, nullptr),
+    RUVO_ERROR_TEXT(cudaErrorInvalidChannelDescriptor, nullptr),
+    RUVO_ERROR_TEXT(cudaErrorInvalidMemcpyDirection, nullptr),
+    RUVO_ERROR_TEXT(cudaErrorInsufficientDriver, nullptr),
+    RUVO_ERROR_TEXT(cudaErrorNoDevice, "no CUDA-capable device is detected"),
+    RUVO_ERROR_TEXT(cudaErrorInvalidDevice, "invalid device ordinal"),
+    RUVO_ERROR_TEXT(cudaErrorInvalidResourceHandle, "invalid resource handle"),
+    RUVO_ERROR_TEXT(cudaErrorIllegalAddress, "an illegal memory access was encountered"),
+    RUVO_ERROR_TEXT(cudaErrorLaunchFailure, nullptr),
+    RUVO_ERROR_TEXT(cudaErrorNotSupported, "operation not supported"),
+};
+#undef RUVO_ERROR_TEXT
+
+const ErrorText* TextOf(cudaError_t error)
+{
+    for (const ErrorText& text : kErrorTexts)
+    {
+        if (text.code == error)
+        {
+            return &text;
+        }
+    }
+    return nullptr;
+}
 } // namespace
 
 void RecordOutOfBoundsWrite()
@@ -291,67 +334,14 @@ cudaError_t cudaPeekAtLastError()
 
 const char* cudaGetErrorName(cudaError_t error)
 {
-    switch (error)
-    {
-    case cudaSuccess:
-        return "cudaSuccess";
-    case cudaErrorInvalidValue:
-        return "cudaErrorInvalidValue";
-    case cudaErrorMemoryAllocation:
-        return "cudaErrorMemoryAllocation";
-    case cudaErrorInitializationError:
-        return "cudaErrorInitializationError";
-    case cudaErrorInvalidConfiguration:
-        return "cudaErrorInvalidConfiguration";
-    case cudaErrorInvalidDevicePointer:
-        return "cudaErrorInvalidDevicePointer";
-    case cudaErrorInvalidChannelDescriptor:
-        return "cudaErrorInvalidChannelDescriptor";
-    case cudaErrorInvalidMemcpyDirection:
-        return "cudaErrorInvalidMemcpyDirection";
-    case cudaErrorInsufficientDriver:
-        return "cudaErrorInsufficientDriver";
-    case cudaErrorNoDevice:
-        return "cudaErrorNoDevice";
-    case cudaErrorInvalidDevice:
-        return "cudaErrorInvalidDevice";
-    case cudaErrorInvalidResourceHandle:
-        return "cudaErrorInvalidResourceHandle";
-    case cudaErrorIllegalAddress:
-        return "cudaErrorIllegalAddress";
-    case cudaErrorLaunchFailure:
-        return "cudaErrorLaunchFailure";
-    case cudaErrorNotSupported:
-        return "cudaErrorNotSupported";
-    }
-    return "cudaErrorUnknown";
+    const ErrorText* text = TextOf(error);
+    return text != nullptr ? text->name : "cudaErrorUnknown";
 }
 
 const char* cudaGetErrorString(cudaError_t error)
 {
-    switch (error)
-    {
-    case cudaSuccess:
-        return "no error";
-    case cudaErrorInvalidValue:
-        return "invalid argument";
-    case cudaErrorMemoryAllocation:
-        return "out of memory";
-    case cudaErrorInvalidConfiguration:
-        return "invalid configuration argument";
-    case cudaErrorNoDevice:
-        return "no CUDA-capable device is detected";
-    case cudaErrorInvalidDevice:
-        return "invalid device ordinal";
-    case cudaErrorInvalidResourceHandle:
-        return "invalid resource handle";
-    case cudaErrorIllegalAddress:
-        return "an illegal memory access was encountered";
-    case cudaErrorNotSupported:
-        return "operation not supported";
-    default:
-        return cudaGetErrorName(error);
-    }
+    const ErrorText* text = TextOf(error);
+    return text != nullptr && text->message != nullptr ? text->message : cudaGetErrorName(error);
 }
 
 // ---------------------------------------------------------------------------
