@@ -46,10 +46,10 @@ void RuvoSimulatorMorvik::Finish()
 // user is told which file failed.
 void RuvoSimulatorMorvik::EndOnWriteFailure()
 {
-    const std::string failure = RuvoMorvik::TakeWriteFailure();
-    if (!failure.empty())
+    const std::string writeFailure = RuvoMorvik::TakeWriteFailure();
+    if (!writeFailure.empty())
     {
-        ReportRunFailure(failure);
+        ReportRunFailure(writeFailure);
     }
 }
 
