@@ -155,11 +155,11 @@ void RuvoOutputWorker::QueueSave(std::size_t d, std::vector<float> values, float
     static_cast<void>(context.fileWriter->Enqueue(
         [failure, header, saveType, display, type, d](std::vector<float> grid, const std::string& path)
         {
-            const int code = RuvoUtility::SaveGridTask(header, std::move(grid), path, saveType, display, type,
-                                                       static_cast<int>(d));
-            if (code != OK)
+            const int result = RuvoUtility::SaveGridTask(header, std::move(grid), path, saveType, display,
+                                                         type, static_cast<int>(d));
+            if (result != OK)
             {
-                failure->Report(RuvoUtility::GridWriteFailure(path, saveType, code));
+                failure->Report(RuvoUtility::GridWriteFailure(path, saveType, result));
             }
         },
         std::move(values), std::move(name)));

@@ -108,10 +108,10 @@ void RuvoSimulationWorker::SaveSummaries()
             std::vector<float> values(first, first + static_cast<std::ptrdiff_t>(cells));
             RuvoRunFailure* failure = context.failure;
             static_cast<void>(context.fileWriter->Enqueue(
-                [failure, header, saveType](std::vector<float> grid, const std::string& path)
+                [failure, header, saveType](std::vector<float> planeValues, const std::string& path)
                 {
                     const int code =
-                        RuvoUtility::SaveSummaryGridTask(std::move(grid), header, path, saveType);
+                        RuvoUtility::SaveSummaryGridTask(std::move(planeValues), header, path, saveType);
                     if (code != OK)
                     {
                         failure->Report(RuvoUtility::GridWriteFailure(path, saveType, code));
