@@ -37,7 +37,11 @@ RuvoModelTime::Span RuvoModelTime::SpanOfSteps(unsigned long long step, float dt
 {
     // In the typed step a long run does not drift from its due times: a float
     // step's own rounding, times millions of steps, would be half a step.
-    const double typedDt = TypedDecimal(dt);
+    return SpanOfTypedSteps(step, TypedDecimal(dt), offset);
+}
+
+RuvoModelTime::Span RuvoModelTime::SpanOfTypedSteps(unsigned long long step, double typedDt, double offset)
+{
     const double steps = static_cast<double>(step) * typedDt;
     Span span;
     span.seconds = steps + offset;

@@ -42,6 +42,9 @@ struct Span
 
 // The span of `step` steps of dt seconds (as typed) after `offset` seconds.
 Span SpanOfSteps(unsigned long long step, float dt, double offset = 0.0);
+// The same for a step already taken as typed (TypedDecimal), for callers that
+// ask at every step.
+Span SpanOfTypedSteps(unsigned long long step, double typedDt, double offset = 0.0);
 
 // How many whole intervals the span stands for, toward zero: a quotient within
 // rounding of a whole number is that number, any other its whole part. Not

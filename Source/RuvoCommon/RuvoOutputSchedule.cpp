@@ -13,7 +13,8 @@ double IntervalOf(bool on, float interval)
 } // namespace
 
 RuvoOutputSchedule::RuvoOutputSchedule(const RuvoSimulationOptions& options)
-    : dt(options.dt), startSeconds(RuvoModelTime::TypedDecimal(options.start) * 60.0)
+    : typedDt(RuvoModelTime::TypedDecimal(options.dt)),
+      startSeconds(RuvoModelTime::TypedDecimal(options.start) * 60.0)
 {
     intervals[Level] = IntervalOf(options.fileInterval != 0.0f, options.fileInterval);
     intervals[Flux] = IntervalOf(options.outputFlux, options.fluxInterval);
@@ -23,7 +24,7 @@ RuvoOutputSchedule::RuvoOutputSchedule(const RuvoSimulationOptions& options)
 
 RuvoModelTime::Span RuvoOutputSchedule::SpanAt(unsigned step) const
 {
-    return RuvoModelTime::SpanOfSteps(step, dt, startSeconds);
+    return RuvoModelTime::SpanOfTypedSteps(step, typedDt, startSeconds);
 }
 
 bool RuvoOutputSchedule::IsDue(Family family, unsigned step) const

@@ -35,7 +35,7 @@ public:
 private:
     RuvoModelTime::Span SpanAt(unsigned step) const;
 
-    float dt = 0.0f;
+    double typedDt = 0.0; // the step as typed, taken once
     double startSeconds = 0.0;
     std::array<double, kFamilyCount> intervals{}; // 0: never due
 };
