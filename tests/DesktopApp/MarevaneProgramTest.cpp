@@ -2,6 +2,7 @@
 // it opens the project named on its command line, echoes it, stays up with
 // its window on the screen and ends with status 0 when its window is closed;
 // where no OpenGL exists at all it says so and ends before any window.
+#include "MarevaneDemoCopy.h"
 #include "RuvoKeepGLDriver.h"
 
 #include <QProcess>
@@ -13,7 +14,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <filesystem>
 #include <memory>
 
 namespace
@@ -145,13 +145,6 @@ QProcessEnvironment EnvironmentWith(const QString& name, const QString& value)
     return environment;
 }
 
-// The demo's files in a folder of their own, so that nothing of the checkout changes.
-QString CopyDemo(const QTemporaryDir& folder)
-{
-    std::filesystem::copy(RUVO_DEMO_DIR, folder.path().toStdString(),
-                          std::filesystem::copy_options::recursive);
-    return folder.filePath(QStringLiteral("demo.marev"));
-}
 } // namespace
 
 class MarevaneProgramTest : public QObject
@@ -162,7 +155,7 @@ private slots:
     void init()
     {
         folderOwner = std::make_unique<QTemporaryDir>();
-        demo = CopyDemo(*folderOwner);
+        demo = QString::fromStdString(MarevaneTest::CopyDemo(*folderOwner));
     }
 
     void StartsOnTheDemoStaysUpAndEndsWhenClosed_data()

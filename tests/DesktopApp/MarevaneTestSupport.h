@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Marevane.h"
+#include "MarevaneDemoCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -25,14 +25,6 @@ template <typename T> T* Child(QObject& parent, const char* name)
     if (!child)
         qFatal("no child %s", name);
     return child;
-}
-
-// The demo's files in a folder of their own, so that runs write there.
-inline std::string CopyDemo(const QTemporaryDir& folder)
-{
-    std::filesystem::copy(RUVO_DEMO_DIR, folder.path().toStdString(),
-                          std::filesystem::copy_options::recursive);
-    return folder.filePath(QStringLiteral("demo.marev")).toStdString();
 }
 
 inline QByteArray ReadBytes(const QString& path)
