@@ -10,9 +10,12 @@
 
 namespace
 {
+// Where the gauge of one thread lies.
 struct GaugeCell
 {
-    float fx; // position in cells
+    unsigned int g; // the gauge
+    bool inside;    // within the grid's bounds
+    float fx;       // position in cells
     float fy;
     int ix; // nearest cell, clamped
     int iy;
@@ -29,17 +32,17 @@ __device__ __forceinline__ int NearestClamped(float f, unsigned int count)
     return k < 0 ? 0 : (k >= static_cast<int>(count) ? static_cast<int>(count) - 1 : k);
 }
 
-// False for threads beyond the gauges and for positions outside the grid.
+// False for the threads beyond the gauges.
 __device__ __forceinline__ bool Locate(const double2* positions, const RuvoUtility::RuvoGridProps& props,
-                                       unsigned int count, unsigned int& g, GaugeCell& cell, bool& inside)
+                                       unsigned int count, GaugeCell& cell)
 {
-    g = blockIdx.x * blockDim.x + threadIdx.x;
-    if (g >= count)
+    cell.g = blockIdx.x * blockDim.x + threadIdx.x;
+    if (cell.g >= count)
     {
         return false;
     }
-    const double2 p = positions[g];
-    inside = Within(p.x, props.xMin, props.xMax) && Within(p.y, props.yMin, props.yMax);
+    const double2 p = positions[cell.g];
+    cell.inside = Within(p.x, props.xMin, props.xMax) && Within(p.y, props.yMin, props.yMax);
     cell.fx = static_cast<float>((p.x - props.xMin) / props.dx);
     cell.fy = static_cast<float>((p.y - props.yMin) / props.dy);
     cell.ix = NearestClamped(cell.fx, props.nx);
@@ -55,12 +58,10 @@ __device__ __forceinline__ float AtCell(cudaTextureObject_t t, const GaugeCell& 
 __global__ void SampleBathy(float* depth, const double2* positions, cudaTextureObject_t bathymetry,
                             RuvoUtility::RuvoGridProps props, unsigned int count)
 {
-    unsigned int g;
     GaugeCell cell;
-    bool inside;
-    if (Locate(positions, props, count, g, cell, inside))
+    if (Locate(positions, props, count, cell))
     {
-        depth[g] = inside ? tex2D<float>(bathymetry, cell.fx + 0.5f, cell.fy + 0.5f) : 0.0f;
+        depth[cell.g] = cell.inside ? tex2D<float>(bathymetry, cell.fx + 0.5f, cell.fy + 0.5f) : 0.0f;
     }
 }
 
@@ -69,19 +70,17 @@ __global__ void SampleGauges(float4* level, float4* froude, float4* velocity, co
                              cudaTextureObject_t nGrid, cudaTextureObject_t bathymetry,
                              RuvoUtility::RuvoGridProps props, unsigned int count, float flowDepthLimit)
 {
-    unsigned int g;
     GaugeCell cell;
-    bool inside;
-    if (!Locate(positions, props, count, g, cell, inside))
+    if (!Locate(positions, props, count, cell))
     {
         return;
     }
-    if (!inside)
+    if (!cell.inside)
     {
         const float4 zero = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
-        level[g] = zero;
-        froude[g] = zero;
-        velocity[g] = zero;
+        level[cell.g] = zero;
+        froude[cell.g] = zero;
+        velocity[cell.g] = zero;
         return;
     }
     const float eta = AtCell(etaGrid, cell);
@@ -92,46 +91,50 @@ __global__ void SampleGauges(float4* level, float4* froude, float4* velocity, co
     const float current = RuvoFlux::Speed(m, n, fd);
     const float fr = current / sqrtf(2.0f * fd * RuvoPhysics::kGravity * 0.5f);
     const float q = sqrtf(m * m + n * n);
-    level[g] = make_float4(eta, m, n, current);
-    froude[g] = make_float4(fr, fr * fr, fd, RuvoFlux::MomentumFlux(m, n, fd));
-    velocity[g] = make_float4(m / fd, n / fd, q, RuvoFlux::Direction(m, n));
+    level[cell.g] = make_float4(eta, m, n, current);
+    froude[cell.g] = make_float4(fr, fr * fr, fd, RuvoFlux::MomentumFlux(m, n, fd));
+    velocity[cell.g] = make_float4(m / fd, n / fd, q, RuvoFlux::Direction(m, n));
 }
 
 __global__ void SampleTiming(float4* timing, const double2* positions, const float* extrema,
                              RuvoUtility::RuvoGridProps props, unsigned int count)
 {
-    unsigned int g;
     GaugeCell cell;
-    bool inside;
-    if (!Locate(positions, props, count, g, cell, inside))
+    if (!Locate(positions, props, count, cell))
     {
         return;
     }
-    if (!inside)
+    if (!cell.inside)
     {
-        timing[g] = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+        timing[cell.g] = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
         return;
     }
     const std::size_t cells = static_cast<std::size_t>(props.nx) * props.ny;
     const std::size_t index =
         static_cast<std::size_t>(cell.iy) * props.nx + static_cast<std::size_t>(cell.ix);
-    timing[g] = make_float4(extrema[RuvoExtrema::FirstWaveTime * cells + index],
-                            extrema[RuvoExtrema::MaxWaveTime * cells + index],
-                            extrema[RuvoExtrema::EtaMax * cells + index],
-                            extrema[RuvoExtrema::EtaMin * cells + index]);
+    timing[cell.g] = make_float4(extrema[RuvoExtrema::FirstWaveTime * cells + index],
+                                 extrema[RuvoExtrema::MaxWaveTime * cells + index],
+                                 extrema[RuvoExtrema::EtaMax * cells + index],
+                                 extrema[RuvoExtrema::EtaMin * cells + index]);
 }
 } // namespace
+
+// One thread a gauge. A domain without gauges launches nothing: a launch of
+// no blocks is an error.
+#define RUVO_LAUNCH_PER_GAUGE(kernel, count, stream, ...)                                                    \
+    do                                                                                                       \
+    {                                                                                                        \
+        if ((count) != 0)                                                                                    \
+        {                                                                                                    \
+            RUVO_LAUNCH(kernel, RuvoLaunch::Grid1D(count), RuvoLaunch::Block1D(), stream, __VA_ARGS__);      \
+            RuvoCudaCheck::CheckLaunch(#kernel);                                                             \
+        }                                                                                                    \
+    } while (false)
 
 void LaunchSampleBathy(float* depth, const double2* positions, cudaTextureObject_t bathymetry,
                        RuvoUtility::RuvoGridProps props, unsigned int count, cudaStream_t stream)
 {
-    if (count == 0)
-    {
-        return;
-    }
-    RUVO_LAUNCH(SampleBathy, RuvoLaunch::Grid1D(count), RuvoLaunch::Block1D(), stream, depth, positions,
-                bathymetry, props, count);
-    RuvoCudaCheck::CheckLaunch("SampleBathy");
+    RUVO_LAUNCH_PER_GAUGE(SampleBathy, count, stream, depth, positions, bathymetry, props, count);
 }
 
 void LaunchSampleGauges(float4* level, float4* froude, float4* velocity, const double2* positions,
@@ -139,23 +142,12 @@ void LaunchSampleGauges(float4* level, float4* froude, float4* velocity, const d
                         cudaTextureObject_t bathymetry, RuvoUtility::RuvoGridProps props, unsigned int count,
                         float flowDepthLimit, cudaStream_t stream)
 {
-    if (count == 0)
-    {
-        return;
-    }
-    RUVO_LAUNCH(SampleGauges, RuvoLaunch::Grid1D(count), RuvoLaunch::Block1D(), stream, level, froude,
-                velocity, positions, eta, m, n, bathymetry, props, count, flowDepthLimit);
-    RuvoCudaCheck::CheckLaunch("SampleGauges");
+    RUVO_LAUNCH_PER_GAUGE(SampleGauges, count, stream, level, froude, velocity, positions, eta, m, n,
+                          bathymetry, props, count, flowDepthLimit);
 }
 
 void LaunchSampleTiming(float4* timing, const double2* positions, const float* extrema,
                         RuvoUtility::RuvoGridProps props, unsigned int count, cudaStream_t stream)
 {
-    if (count == 0)
-    {
-        return;
-    }
-    RUVO_LAUNCH(SampleTiming, RuvoLaunch::Grid1D(count), RuvoLaunch::Block1D(), stream, timing, positions,
-                extrema, props, count);
-    RuvoCudaCheck::CheckLaunch("SampleTiming");
+    RUVO_LAUNCH_PER_GAUGE(SampleTiming, count, stream, timing, positions, extrema, props, count);
 }
