@@ -71,8 +71,8 @@ bool RuvoGLBackend::Initialize()
         return false;
     }
     context = current;
-    terrainProgram = BuildProgram(RuvoShaders::TerrainVertex(), RuvoShaders::TerrainFragment(), "terrain");
-    waterProgram = BuildProgram(RuvoShaders::WaterVertex(), RuvoShaders::WaterFragment(), "water");
+    terrainProgram = BuildProgram(RuvoShaders::Terrain(), "terrain");
+    waterProgram = BuildProgram(RuvoShaders::Water(), "water");
     if (terrainProgram == 0 || waterProgram == 0)
     {
         ReleaseAll();
@@ -101,10 +101,10 @@ bool RuvoGLBackend::CompileStage(GLuint shader, const char* name)
     return false;
 }
 
-GLuint RuvoGLBackend::BuildProgram(const char* vertex, const char* fragment, const char* name)
+GLuint RuvoGLBackend::BuildProgram(const RuvoShaders::Program& source, const char* name)
 {
     const GLuint stages[] = {gl.glCreateShader(GL_VERTEX_SHADER), gl.glCreateShader(GL_FRAGMENT_SHADER)};
-    const char* sources[] = {vertex, fragment};
+    const char* sources[] = {source.vertex.c_str(), source.fragment.c_str()};
     bool compiled = true;
     for (int s = 0; s < 2; ++s)
     {

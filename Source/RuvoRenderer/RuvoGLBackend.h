@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RuvoRenderState.h"
+#include "RuvoShaders.h"
 
 #include <QOpenGLFunctions_4_4_Core>
 #include <QPointer>
@@ -62,7 +63,7 @@ private:
         GLint waterScale = -1, waterLevel = -1, needsNormals = -1;
     };
 
-    GLuint BuildProgram(const char* vertex, const char* fragment, const char* name);
+    GLuint BuildProgram(const RuvoShaders::Program& source, const char* name);
     bool CompileStage(GLuint shader, const char* name);
     Uniforms FindUniforms(GLuint program);
     void Sync(const RuvoRenderState& state);

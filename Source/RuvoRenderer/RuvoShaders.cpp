@@ -201,31 +201,23 @@ void main()
 }
 )";
 
+RuvoShaders::Program Compose(const char* vertexMain, const char* fragmentMain)
+{
+    return {std::string(kVertexCommon) + vertexMain, std::string(kFragmentCommon) + fragmentMain};
+}
 } // namespace
 
 namespace RuvoShaders
 {
-const char* TerrainVertex()
+const Program& Terrain()
 {
-    static const std::string source = std::string(kVertexCommon) + kTerrainVertexMain;
-    return source.c_str();
+    static const Program program = Compose(kTerrainVertexMain, kTerrainFragmentMain);
+    return program;
 }
 
-const char* TerrainFragment()
+const Program& Water()
 {
-    static const std::string source = std::string(kFragmentCommon) + kTerrainFragmentMain;
-    return source.c_str();
-}
-
-const char* WaterVertex()
-{
-    static const std::string source = std::string(kVertexCommon) + kWaterVertexMain;
-    return source.c_str();
-}
-
-const char* WaterFragment()
-{
-    static const std::string source = std::string(kFragmentCommon) + kWaterFragmentMain;
-    return source.c_str();
+    static const Program program = Compose(kWaterVertexMain, kWaterFragmentMain);
+    return program;
 }
 } // namespace RuvoShaders

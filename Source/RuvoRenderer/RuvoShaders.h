@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The sources of the renderer's two programs: the terrain (the bathymetry
 // of a domain as a height field) and the water surface of a snapshot. Both
 // draw a grid of triangle strips from a height texture without any vertex
@@ -10,8 +12,13 @@ namespace RuvoShaders
 constexpr int kMaxRampStops = 32;
 constexpr int kMaxCoveredRects = 32;
 
-const char* TerrainVertex();
-const char* TerrainFragment();
-const char* WaterVertex();
-const char* WaterFragment();
+// Each stage is its stage's shared prelude followed by the program's own main.
+struct Program
+{
+    std::string vertex;
+    std::string fragment;
+};
+
+const Program& Terrain();
+const Program& Water();
 } // namespace RuvoShaders
