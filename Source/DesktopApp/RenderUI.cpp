@@ -52,18 +52,21 @@ RenderUI::~RenderUI() = default;
 
 void RenderUI::ConnectGradients()
 {
-    RuvoGradientWidget* eta = ui->etaGradient;
-    connect(eta, &RuvoGradientWidget::maxChanged, this, &RenderUI::etaGradientMaxChanged);
-    connect(eta, &RuvoGradientWidget::minChanged, this, &RenderUI::etaGradientMinChanged);
-    connect(eta, &RuvoGradientWidget::gradientAdded, this, &RenderUI::etaGradientAdded);
-    connect(eta, &RuvoGradientWidget::gradientChanged, this, &RenderUI::etaGradientChanged);
-    connect(eta, &RuvoGradientWidget::gradientRemoved, this, &RenderUI::etaGradientRemoved);
-    RuvoGradientWidget* bathy = ui->bathyGradient;
-    connect(bathy, &RuvoGradientWidget::maxChanged, this, &RenderUI::bathyGradientMaxChanged);
-    connect(bathy, &RuvoGradientWidget::minChanged, this, &RenderUI::bathyGradientMinChanged);
-    connect(bathy, &RuvoGradientWidget::gradientAdded, this, &RenderUI::bathyGradientAdded);
-    connect(bathy, &RuvoGradientWidget::gradientChanged, this, &RenderUI::bathyGradientChanged);
-    connect(bathy, &RuvoGradientWidget::gradientRemoved, this, &RenderUI::bathyGradientRemoved);
+    RelayGradient(ui->etaGradient, {&RenderUI::etaGradientMaxChanged, &RenderUI::etaGradientMinChanged,
+                                    &RenderUI::etaGradientAdded, &RenderUI::etaGradientChanged,
+                                    &RenderUI::etaGradientRemoved});
+    RelayGradient(ui->bathyGradient, {&RenderUI::bathyGradientMaxChanged, &RenderUI::bathyGradientMinChanged,
+                                      &RenderUI::bathyGradientAdded, &RenderUI::bathyGradientChanged,
+                                      &RenderUI::bathyGradientRemoved});
+}
+
+void RenderUI::RelayGradient(RuvoGradientWidget* editor, const GradientRelay& relay)
+{
+    connect(editor, &RuvoGradientWidget::maxChanged, this, relay.max);
+    connect(editor, &RuvoGradientWidget::minChanged, this, relay.min);
+    connect(editor, &RuvoGradientWidget::gradientAdded, this, relay.added);
+    connect(editor, &RuvoGradientWidget::gradientChanged, this, relay.changed);
+    connect(editor, &RuvoGradientWidget::gradientRemoved, this, relay.removed);
 }
 
 void RenderUI::ConnectOptions()

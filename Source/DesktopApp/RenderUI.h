@@ -16,6 +16,7 @@ class QIntValidator;
 class QLabel;
 class QLineEdit;
 class QSlider;
+class RuvoGradientWidget;
 
 namespace Ui
 {
@@ -90,7 +91,19 @@ private:
         float lastValidMax;
     };
 
+    // The five signals of the dock that pass on the edits of one gradient
+    // editor.
+    struct GradientRelay
+    {
+        void (RenderUI::*max)(float);
+        void (RenderUI::*min)(float);
+        void (RenderUI::*added)(QColor);
+        void (RenderUI::*changed)(int, QColor);
+        void (RenderUI::*removed)();
+    };
+
     void ConnectGradients();
+    void RelayGradient(RuvoGradientWidget* editor, const GradientRelay& relay);
     void ConnectOptions();
     static float UpdateMultiplier(MultiplierRow& row);
     static void LoadMultiplier(MultiplierRow& row, float multiplier, float maxMultiplier);
