@@ -8,6 +8,7 @@
 #include "RuvoStopwatch.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -936,18 +937,10 @@ int WriteGRDBinary(const float* data, const RuvoGridProps& props, const std::str
 
 const char* GridFileSuffix(RuvoSaveFileType type)
 {
-    switch (type)
-    {
-    case RuvoSaveFileType::GRD:
-        return ".grd";
-    case RuvoSaveFileType::GRD_Binary:
-        return "_bin.grd";
-    case RuvoSaveFileType::NetCDF:
-        return ".nc";
-    case RuvoSaveFileType::ASC:
-        return ".asc";
-    }
-    return "";
+    // Indexed by RuvoSaveFileType.
+    static constexpr std::array<const char*, RUVO_SAVE_SIZE> kSuffixes = {".grd", "_bin.grd", ".nc", ".asc"};
+    const auto index = static_cast<std::size_t>(type);
+    return index < kSuffixes.size() ? kSuffixes[index] : "";
 }
 
 int WriteGrid(const float* data, const RuvoGridProps& props, const std::string& basePath,
