@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <array>
 #include <limits>
 
 namespace
@@ -32,18 +33,13 @@ QString FromStd(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// Indexed by RuvoSimulatorType.
+constexpr std::array<const char*, RUVO_SIMULATOR_SIZE> kEngineNames = {"CPU Legacy", "CPU Test", "GPU"};
+
 const char* EngineName(RuvoSimulatorType type)
 {
-    switch (type)
-    {
-    case RuvoSimulatorType::Legacy_Simulator:
-        return "CPU Legacy";
-    case RuvoSimulatorType::CPU_Simulator:
-        return "CPU Test";
-    case RuvoSimulatorType::GPU_Simulator:
-        return "GPU";
-    }
-    return "?";
+    const auto index = static_cast<std::size_t>(type);
+    return index < kEngineNames.size() ? kEngineNames[index] : "?";
 }
 } // namespace
 
