@@ -5,11 +5,7 @@
 
 #include <utility>
 
-RuvoGaugeWorker::RuvoGaugeWorker(const RuvoGpuRunContext& runContext) : context(runContext)
-{
-    Start();
-    RuvoGpuWorker::SelectDevice(*this);
-}
+RuvoGaugeWorker::RuvoGaugeWorker(const RuvoGpuRunContext& runContext) : RuvoGpuWorker(runContext) {}
 
 RuvoGaugeWorker::~RuvoGaugeWorker()
 {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "CudaVector.h"
-#include "KxWorker.h"
 #include "RuvoGaugeFiles.h"
 #include "RuvoGpuRunContext.h"
 
@@ -12,7 +11,7 @@
 // each gauge at step 0, twelve quantities every gaugeInterval steps, the
 // arrival times and extreme levels at the end. Sampling runs on its own
 // stream; every file is written by tasks on the engine's file writer.
-class RuvoGaugeWorker : public KxWorker
+class RuvoGaugeWorker : public RuvoGpuWorker
 {
 public:
     explicit RuvoGaugeWorker(const RuvoGpuRunContext& context);
@@ -35,7 +34,6 @@ private:
     void WriteResults(const std::vector<CudaVector<float>>& extrema);
     unsigned GaugeCount(std::size_t d) const;
 
-    RuvoGpuRunContext context;
     std::vector<CudaVector<float4>> levelBuffers;
     std::vector<CudaVector<float4>> froudeBuffers;
     std::vector<CudaVector<float4>> velocityBuffers;

@@ -32,14 +32,13 @@ void RuvoCudaStream::Synchronize() const
     RuvoCudaCheck::Check(cudaStreamSynchronize(stream), "cudaStreamSynchronize");
 }
 
-namespace RuvoGpuWorker
+RuvoGpuWorker::RuvoGpuWorker(const RuvoGpuRunContext& runContext) : context(runContext)
 {
-void SelectDevice(KxWorker& worker)
-{
-    static_cast<void>(worker.Enqueue([] { static_cast<void>(cudaSetDevice(0)); }));
+    Start();
+    static_cast<void>(Enqueue([] { static_cast<void>(cudaSetDevice(0)); }));
 }
 
-std::vector<RuvoCudaStream> MakeStreams(std::size_t count)
+std::vector<RuvoCudaStream> RuvoGpuWorker::MakeStreams(std::size_t count)
 {
     std::vector<RuvoCudaStream> streams;
     streams.reserve(count);
@@ -49,4 +48,3 @@ std::vector<RuvoCudaStream> MakeStreams(std::size_t count)
     }
     return streams;
 }
-} // namespace RuvoGpuWorker

@@ -64,10 +64,17 @@ private:
     cudaStream_t stream = nullptr;
 };
 
-namespace RuvoGpuWorker
+// A worker thread of the engine: it holds the run's context and selects
+// device 0 as its first task. Each worker's destructor stops the thread
+// itself, before the worker's own members go: a task still queued uses them.
+class RuvoGpuWorker : public KxWorker
 {
-// Queues the selection of device 0, the first task of every worker thread.
-void SelectDevice(KxWorker& worker);
-// Makes one stream per domain.
-std::vector<RuvoCudaStream> MakeStreams(std::size_t count);
-} // namespace RuvoGpuWorker
+protected:
+    explicit RuvoGpuWorker(const RuvoGpuRunContext& runContext);
+    ~RuvoGpuWorker() = default;
+
+    // One stream per domain.
+    static std::vector<RuvoCudaStream> MakeStreams(std::size_t count);
+
+    RuvoGpuRunContext context;
+};

@@ -8,11 +8,7 @@
 
 #include <utility>
 
-RuvoOutputWorker::RuvoOutputWorker(const RuvoGpuRunContext& runContext) : context(runContext)
-{
-    Start();
-    RuvoGpuWorker::SelectDevice(*this);
-}
+RuvoOutputWorker::RuvoOutputWorker(const RuvoGpuRunContext& runContext) : RuvoGpuWorker(runContext) {}
 
 RuvoOutputWorker::~RuvoOutputWorker()
 {
@@ -33,7 +29,7 @@ void RuvoOutputWorker::SetUp()
     const std::size_t count = context.DomainCount();
     bufferA.resize(count);
     bufferB.resize(count);
-    streams = RuvoGpuWorker::MakeStreams(count);
+    streams = MakeStreams(count);
     if (!options.outputSquareFR && !options.outputVelocity)
     {
         return;

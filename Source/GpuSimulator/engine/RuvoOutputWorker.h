@@ -1,7 +1,6 @@
 #pragma once
 
 #include "CudaVector.h"
-#include "KxWorker.h"
 #include "RuvoGpuRunContext.h"
 #include "RuvoOutputSchedule.h"
 #include "RuvoOutputTypes.h"
@@ -13,7 +12,7 @@
 // decides which kinds are due, copies or derives them on the device, reduces
 // their range for the header and queues their files (and the live view) on
 // the file writer, then meets the other parties at the barrier.
-class RuvoOutputWorker : public KxWorker
+class RuvoOutputWorker : public RuvoGpuWorker
 {
 public:
     explicit RuvoOutputWorker(const RuvoGpuRunContext& context);
@@ -44,7 +43,6 @@ private:
     void QueueSave(std::size_t d, std::vector<float> values, float min, float max, const char* code,
                    RuvoOutputKinds::RuvoOutputTypes type, unsigned seconds);
 
-    RuvoGpuRunContext context;
     std::vector<CudaVector<float>> bufferA;
     std::vector<CudaVector<float>> bufferB;
     std::vector<RuvoCudaStream> streams;

@@ -16,11 +16,7 @@ namespace
 constexpr std::size_t kStateAndWorkGrids = 8;
 } // namespace
 
-RuvoSimulationWorker::RuvoSimulationWorker(const RuvoGpuRunContext& runContext) : context(runContext)
-{
-    Start();
-    RuvoGpuWorker::SelectDevice(*this);
-}
+RuvoSimulationWorker::RuvoSimulationWorker(const RuvoGpuRunContext& runContext) : RuvoGpuWorker(runContext) {}
 
 RuvoSimulationWorker::~RuvoSimulationWorker()
 {
@@ -41,7 +37,7 @@ void RuvoSimulationWorker::Release()
 void RuvoSimulationWorker::SetUp()
 {
     const std::size_t count = context.DomainCount();
-    streams = RuvoGpuWorker::MakeStreams(count);
+    streams = MakeStreams(count);
     for (std::size_t d = 0; d < count; ++d)
     {
         const RuvoUtility::RuvoGridProps& props = (*context.props)[d];

@@ -2,7 +2,6 @@
 
 #include "CudaGrid.h"
 #include "CudaVector.h"
-#include "KxWorker.h"
 #include "RuvoGpuRunContext.h"
 
 #include <cstddef>
@@ -13,7 +12,7 @@
 // advances each domain by the scheme on the domain's own stream and updates
 // the running extrema, then meets the other parties at the barrier. It owns
 // the per-domain device resources that only it uses.
-class RuvoSimulationWorker : public KxWorker
+class RuvoSimulationWorker : public RuvoGpuWorker
 {
 public:
     explicit RuvoSimulationWorker(const RuvoGpuRunContext& context);
@@ -45,7 +44,6 @@ private:
     void SynchronizeAll() const;
     void ClearDomain(std::size_t d);
 
-    RuvoGpuRunContext context;
     std::vector<CudaVector<float>> extrema;
     std::vector<CudaGrid> etaIntermediate;
     std::vector<CudaGrid> mIntermediate;
