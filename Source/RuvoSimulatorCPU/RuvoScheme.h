@@ -106,34 +106,32 @@ inline float ZeroBelowFaceEps(float d)
     return d < 1e-5f ? 0.0f : d;
 }
 
-// Total water depth on M's face of cell (x, y), at the mean of the old and new
-// water levels; 0 below the wet threshold. A face outside the grid is the
-// nearest face inside, as a stored face-depth grid would be read: on the low
-// edges that is the face between cells 0 and 1, not a face of cell 0 with
-// itself, so that a uniform flow across an edge sees no spurious advection.
-template <class V> inline float FaceDepthX(const V& v, int x, int y)
+// Total water depth on a face of cell (x, y), at the mean of the old and new
+// water levels, from the sampler of that face (HalfX for M's, HalfY for N's);
+// 0 below the wet threshold. A face outside the grid is the nearest face
+// inside, as a stored face-depth grid would be read: on the low edges that is
+// the face between cells 0 and 1, not a face of cell 0 with itself, so that a
+// uniform flow across an edge sees no spurious advection.
+template <class V, class Half> inline float FaceDepth(const V& v, int x, int y, Half half)
 {
     v.ClampToGrid(x, y);
-    const float h = HalfX(
+    const float h = half(
         v, [](const V& w, int i, int j) { return w.H(i, j); }, x, y);
-    const float en = HalfX(
+    const float en = half(
         v, [](const V& w, int i, int j) { return w.En(i, j); }, x, y);
-    const float e = HalfX(
+    const float e = half(
         v, [](const V& w, int i, int j) { return w.E(i, j); }, x, y);
     return ZeroBelowFaceEps(h + (en + e) * 0.5f);
 }
 
-// The same on N's face.
+template <class V> inline float FaceDepthX(const V& v, int x, int y)
+{
+    return FaceDepth(v, x, y, [](const V& w, auto get, int i, int j) { return HalfX(w, get, i, j); });
+}
+
 template <class V> inline float FaceDepthY(const V& v, int x, int y)
 {
-    v.ClampToGrid(x, y);
-    const float h = HalfY(
-        v, [](const V& w, int i, int j) { return w.H(i, j); }, x, y);
-    const float en = HalfY(
-        v, [](const V& w, int i, int j) { return w.En(i, j); }, x, y);
-    const float e = HalfY(
-        v, [](const V& w, int i, int j) { return w.E(i, j); }, x, y);
-    return ZeroBelowFaceEps(h + (en + e) * 0.5f);
+    return FaceDepth(v, x, y, [](const V& w, auto get, int i, int j) { return HalfY(w, get, i, j); });
 }
 
 // Constants of one domain for one run.
