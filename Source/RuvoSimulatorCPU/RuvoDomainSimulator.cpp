@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -20,14 +21,41 @@ std::uint32_t AtLeastOne(std::uint32_t n)
     return n > 0 ? n : 1u;
 }
 
-// This thread's share [begin, end) of `count` items, in thread order: the same
-// split for every grid of the same size, as a static schedule gives.
+// Thread t's share [begin, end) of `count` items in a team of `team`, in
+// thread order: the same split for every grid of the same size, as a static
+// schedule gives.
+int BlockBegin(int count, long long t, long long team)
+{
+    return static_cast<int>(count * t / team);
+}
+
 void ThreadBlock(int count, int& begin, int& end)
 {
-    const long long t = omp_get_thread_num();
-    const long long team = omp_get_num_threads();
-    begin = static_cast<int>(count * t / team);
-    end = static_cast<int>(count * (t + 1) / team);
+    const int t = omp_get_thread_num();
+    const int team = omp_get_num_threads();
+    begin = BlockBegin(count, t, team);
+    end = BlockBegin(count, t + 1, team);
+}
+
+// Rows whose new levels the momentum of a row reads, on either side of it.
+constexpr int kLevelReach = 2;
+
+// Waits for a flag that another thread of the step sets early in its work, so
+// that the wait almost always ends at once. Spins briefly, then gives the
+// processor away: on a busy machine the awaited thread may be waiting for it.
+void AwaitGeneration(const std::atomic<std::uint64_t>& flag, std::uint64_t generation)
+{
+    for (int spin = 0; flag.load(std::memory_order_acquire) != generation; ++spin)
+    {
+        if (spin < 2000)
+        {
+            __builtin_ia32_pause();
+        }
+        else
+        {
+            std::this_thread::yield();
+        }
+    }
 }
 
 std::uint64_t NewStepGeneration()
@@ -397,7 +425,7 @@ void RuvoDomainSimulator::MomentumTopDown(const RuvoDomainSimulator& parent)
     // has them.
     const double qx0 = (c.xMin - p.xMin) / p.dx;
     const double qx1 = (((nx - 1) * c.dx + c.xMin) - p.xMin) / p.dx;
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int y = 1; y < ny - 1; ++y)
     {
         const double py = ((y * c.dy + c.yMin) - p.yMin) / p.dy;
@@ -594,19 +622,68 @@ void RuvoDomainSimulator::FullMomentumCells(const RuvoScheme::View<false>& v, in
                                out.fluxY.GetData() + std::size_t(y) * nx);
 }
 
+void RuvoDomainSimulator::PrepareTeam(int threads)
+{
+    if (threads > teamCapacity)
+    {
+        edgeLevelsReady = std::make_unique<EdgeLevelsReady[]>(std::size_t(threads));
+        teamCapacity = threads;
+    }
+}
+
+void RuvoDomainSimulator::PublishEdgeLevels()
+{
+    edgeLevelsReady[std::size_t(omp_get_thread_num())].generation.store(stepGeneration,
+                                                                         std::memory_order_release);
+}
+
+void RuvoDomainSimulator::AwaitNeighbourLevels() const
+{
+    const int t = omp_get_thread_num();
+    const int team = omp_get_num_threads();
+    const int begin = BlockBegin(ny, t, team);
+    const int end = BlockBegin(ny, t + 1, team);
+    // Blocks of fewer rows than the reach make more than the next one a
+    // neighbour.
+    for (int u = t - 1; u >= 0 && BlockBegin(ny, u + 1, team) > begin - kLevelReach; --u)
+    {
+        AwaitGeneration(edgeLevelsReady[std::size_t(u)].generation, stepGeneration);
+    }
+    for (int u = t + 1; u < team && BlockBegin(ny, u, team) < end + kLevelReach; ++u)
+    {
+        AwaitGeneration(edgeLevelsReady[std::size_t(u)].generation, stepGeneration);
+    }
+}
+
 void RuvoDomainSimulator::ApplyMassAndMomentum(bool snapshot)
 {
     int begin = 0;
     int end = 0;
     ThreadBlock(ny, begin, end);
-    // The momentum of row y - 2 reads the new levels of rows y - 4 to y,
-    // all of them this thread's and still in cache.
-    for (int y = begin; y < end; ++y)
+    // The levels that the neighbouring blocks' seams read come first, so
+    // that they are final long before any neighbour asks for them.
+    const int headEnd = std::min(begin + kLevelReach, end);
+    const int tailBegin = std::max(end - kLevelReach, headEnd);
+    for (int y = begin; y < headEnd; ++y)
     {
         MassRow(y);
-        if (y - 2 >= begin + 2)
+    }
+    for (int y = tailBegin; y < end; ++y)
+    {
+        MassRow(y);
+    }
+    PublishEdgeLevels();
+    // The momentum of row y - 2 reads the new levels of rows y - 4 to y,
+    // all of them this thread's and, but at the tail, still in cache.
+    for (int y = headEnd; y < end; ++y)
+    {
+        if (y < tailBegin)
         {
-            MomentumRow(y - 2, snapshot);
+            MassRow(y);
+        }
+        if (y - kLevelReach >= headEnd)
+        {
+            MomentumRow(y - kLevelReach, snapshot);
         }
     }
 }
@@ -616,12 +693,13 @@ void RuvoDomainSimulator::ApplyMomentumSeams(bool snapshot)
     int begin = 0;
     int end = 0;
     ThreadBlock(ny, begin, end);
-    const int headEnd = std::min(begin + 2, end);
+    AwaitNeighbourLevels();
+    const int headEnd = std::min(begin + kLevelReach, end);
     for (int y = begin; y < headEnd; ++y)
     {
         MomentumRow(y, snapshot);
     }
-    for (int y = std::max(end - 2, headEnd); y < end; ++y)
+    for (int y = std::max(end - kLevelReach, headEnd); y < end; ++y)
     {
         MomentumRow(y, snapshot);
     }

@@ -10,7 +10,9 @@
 #include "RuvoSimulationOptions.h"
 #include "RuvoTimeSeries.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Everything the CPU engine computes on one domain: two states that trade
@@ -42,13 +44,18 @@ public:
                    const Ruvo2DArray<float>* fluxY);
     // Forces the boundary lines of the time-series input (outermost domain).
     void ApplySerie(const RuvoSeriesSample& sample);
-    // Sets this (child) domain's edge fluxes from its parent's.
+    // Sets this (child) domain's edge fluxes from its parent's. No barrier:
+    // the caller waits before anything reads them.
     void MomentumTopDown(const RuvoDomainSimulator& parent);
-    // Mass, then momentum, of this thread's block of rows; the momentum of the
-    // two rows at each end of a block needs the neighbours' levels and waits
-    // for ApplyMomentumSeams, after a barrier. With `snapshot` (a planned
-    // output step) each row's snapshot fields are stored as soon as the row
-    // is final, while it is still in cache.
+    // Before the step region, on its calling thread: room for a team of
+    // `threads` to tell one another which new levels are final.
+    void PrepareTeam(int threads);
+    // Mass, then momentum, of this thread's block of rows. The momentum of
+    // the two rows at each end of a block needs the neighbouring blocks'
+    // levels: ApplyMomentumSeams computes them, after waiting for just those
+    // blocks, not for the whole team. With `snapshot` (a planned output
+    // step) each row's snapshot fields are stored as soon as the row is
+    // final, while it is still in cache.
     void ApplyMassAndMomentum(bool snapshot = false);
     void ApplyMomentumSeams(bool snapshot = false);
     RuvoDomainOutput& Output() { return output; }
@@ -93,6 +100,10 @@ private:
     template <bool Checked>
     void MomentumCells(const RuvoScheme::View<Checked>& v, int y, int xBegin, int xEnd);
     float RowFactor(int r) const;
+    // The edge levels of this thread's block are final (this step).
+    void PublishEdgeLevels();
+    // Returns once every block within two rows of this thread's is final.
+    void AwaitNeighbourLevels() const;
 
     bool spherical;
     bool linear;
@@ -110,6 +121,15 @@ private:
     // Names this solver's step in progress among all steps of all solvers of
     // the process: face depths kept by a thread are valid for it only.
     std::uint64_t stepGeneration;
+    // One per thread of the team: the step generation whose new levels of
+    // the block's two first and two last rows are final. A line each, so
+    // that no thread's stores evict its neighbour's flag.
+    struct alignas(64) EdgeLevelsReady
+    {
+        std::atomic<std::uint64_t> generation{0};
+    };
+    std::unique_ptr<EdgeLevelsReady[]> edgeLevelsReady;
+    int teamCapacity = 0;
     const Ruvo2DArray<float>* friction;
     Ruvo2DArray<float> depth;
     RuvoGauge gauges;

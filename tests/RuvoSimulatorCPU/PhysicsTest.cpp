@@ -340,11 +340,13 @@ class ThreadIndependence : public ::testing::TestWithParam<Eq>
 {
 };
 
-TEST_P(ThreadIndependence, OneTwoAndEightThreadsGiveTheSameBits)
+// Twenty-four threads leave blocks of one row or none on the nested domain,
+// whose rows then wait for blocks beyond the next.
+TEST_P(ThreadIndependence, OneTwoEightAndTwentyFourThreadsGiveTheSameBits)
 {
     const std::vector<float> one = RunWithThreads(GetParam(), 1);
     ASSERT_GT(*std::max_element(one.begin(), one.end()), 0.0f);
-    for (int threads : {2, 8})
+    for (int threads : {2, 8, 24})
     {
         const std::vector<float> many = RunWithThreads(GetParam(), threads);
         ASSERT_EQ(one.size(), many.size());
