@@ -133,6 +133,52 @@ private:
 
 thread_local FaceDepthRing faceDepthRing;
 
+// Rows y - 2 to y + 2 of the grids around an edge row y, each the nearest row
+// inside the grid (the stencils' reach): read without bounds, they give what
+// the formulas read with clamped positions, so edge rows take the vectorised
+// kernels too instead of holding up the threads that own them.
+class EdgeRows
+{
+public:
+    static constexpr int kRows = 5;
+    static constexpr int kCentre = 2;
+
+    // Copies columns [x0, x1) of the rows around y; friction may be null.
+    RuvoScheme::View<false> Fill(const RuvoScheme::View<true>& v, const float* friction, int y, int x0,
+                                 int x1, const float*& frictionRows)
+    {
+        const float* sources[kGrids] = {v.eta, v.fluxX, v.fluxY, v.etaNext, v.depth, friction};
+        const std::size_t size = std::size_t(kRows) * v.nx;
+        for (int g = 0; g < kGrids; ++g)
+        {
+            if (sources[g] == nullptr)
+            {
+                continue;
+            }
+            if (rows[g].size() < size)
+            {
+                rows[g].resize(size);
+            }
+            for (int j = 0; j < kRows; ++j)
+            {
+                const int from = std::clamp(y - kCentre + j, 0, v.ny - 1);
+                std::memcpy(rows[g].data() + std::size_t(j) * v.nx + x0,
+                            sources[g] + std::size_t(from) * v.nx + x0, sizeof(float) * std::size_t(x1 - x0));
+            }
+        }
+        frictionRows = friction != nullptr ? rows[kFriction].data() : nullptr;
+        return RuvoScheme::View<false>{rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data(),
+                                       rows[4].data(), v.nx,           kRows};
+    }
+
+private:
+    static constexpr int kGrids = 6;
+    static constexpr int kFriction = 5;
+    std::vector<float> rows[kGrids];
+};
+
+thread_local EdgeRows edgeRows;
+
 // The first cell in [from, to) whose flag in done (done[0] for cell origin)
 // is 0, or `to`.
 int FirstNotDone(const unsigned char* done, int origin, int from, int to)
@@ -542,46 +588,61 @@ void RuvoDomainSimulator::MomentumCellsOfRow(int y)
     }
 }
 
-void RuvoDomainSimulator::MomentumCellsOfSegment(int y, int segment, int xBegin, int xEnd)
+RuvoDomainSimulator::RowStencil RuvoDomainSimulator::StencilOf(int y, int xBegin, int xEnd)
 {
     const RuvoScheme::View<true> checked = MakeView();
-    // The stencils reach two cells in every direction.
+    const float* coefficients = cellFriction.empty() ? nullptr : cellFriction.data();
     if (y < 2 || y > ny - 3)
     {
-        MomentumCells(checked, y, xBegin, xEnd);
-        return;
+        const float* frictionRows = nullptr;
+        const RuvoScheme::View<false> rowsAround =
+            edgeRows.Fill(checked, coefficients, y, xBegin - 2, xEnd + 2, frictionRows);
+        return RowStencil{rowsAround, EdgeRows::kCentre, frictionRows, false};
     }
     const RuvoScheme::View<false> inner{
         checked.eta, checked.fluxX, checked.fluxY, checked.etaNext, checked.depth, nx, ny};
+    return RowStencil{inner, y, coefficients, true};
+}
+
+void RuvoDomainSimulator::MomentumCellsOfSegment(int y, int segment, int xBegin, int xEnd)
+{
+    // The stencils reach two cells in every direction: the two first and
+    // last columns take the formulas with clamped positions.
+    const RuvoScheme::View<true> checked = MakeView();
     const int lo = std::min(2, nx);
     const int hi = std::max(lo, nx - 2);
     MomentumCells(checked, y, xBegin, std::min(xEnd, lo));
     const int innerBegin = std::max(xBegin, lo);
     const int innerEnd = std::min(xEnd, hi);
-    if (linear && !constants.coriolis)
+    if (innerBegin < innerEnd)
     {
-        LinearMomentumCells(inner, y, innerBegin, innerEnd);
-    }
-    else
-    {
-        FullMomentumCells(inner, y, segment, innerBegin, innerEnd);
+        const RowStencil stencil = StencilOf(y, innerBegin, innerEnd);
+        if (linear && !constants.coriolis)
+        {
+            LinearMomentumCells(stencil, y, innerBegin, innerEnd);
+        }
+        else
+        {
+            FullMomentumCells(stencil, y, segment, innerBegin, innerEnd);
+        }
     }
     MomentumCells(checked, y, std::max(xBegin, hi), xEnd);
 }
 
-void RuvoDomainSimulator::LinearMomentumCells(const RuvoScheme::View<false>& v, int y, int xBegin, int xEnd)
+void RuvoDomainSimulator::LinearMomentumCells(const RowStencil& s, int y, int xBegin, int xEnd)
 {
-    const std::size_t row = std::size_t(y) * nx;
+    const RuvoScheme::View<false>& v = s.view;
+    const std::size_t row = std::size_t(s.y) * nx;
     const RuvoScheme::LinearRowInputs in{
         v.etaNext + row,    v.etaNext + row + nx, v.depth + row,
         v.depth + row + nx, v.fluxX + row,        v.fluxX + row + nx,
-        v.fluxY + row,      v.fluxY + row - nx,   cellFriction.empty() ? nullptr : cellFriction.data() + row};
+        v.fluxY + row,      v.fluxY + row - nx,   s.friction == nullptr ? nullptr : s.friction + row};
     const RuvoScheme::LinearSettings settings{options->wallDepthLimit, options->frictOmitThreshold,
                                               options->frictionConstant};
-    const RuvoRowKernels::RowGrids grids{v, cellFriction.empty() ? nullptr : cellFriction.data(), settings};
+    const RuvoRowKernels::RowGrids grids{v, s.friction, settings};
     RuvoDomainState& out = NextState();
-    float* mOut = out.fluxX.GetData() + row;
-    float* nOut = out.fluxY.GetData() + row;
+    float* mOut = out.fluxX.GetData() + std::size_t(y) * nx;
+    float* nOut = out.fluxY.GetData() + std::size_t(y) * nx;
     // In chunks, so that the flags stay on the stack.
     constexpr int kChunk = 512;
     unsigned char done[kChunk];
@@ -596,30 +657,30 @@ void RuvoDomainSimulator::LinearMomentumCells(const RuvoScheme::View<false>& v, 
         for (int x = FirstNotDone(done, x0, x0, x1); x < x1; x = FirstNotDone(done, x0, x, x1))
         {
             const int end = ClusterEnd(done, x0, x, x1);
-            RuvoRowKernels::FullFluxes(grids, constants, rows[y], y, x, end, mOut, nOut);
+            RuvoRowKernels::FullFluxes(grids, constants, rows[y], s.y, x, end, mOut, nOut);
             x = end;
         }
     }
 }
 
-void RuvoDomainSimulator::FullMomentumCells(const RuvoScheme::View<false>& v, int y, int segment, int xBegin,
-                                            int xEnd)
+void RuvoDomainSimulator::FullMomentumCells(const RowStencil& s, int y, int segment, int xBegin, int xEnd)
 {
-    if (xBegin >= xEnd)
-    {
-        return;
-    }
-    const RuvoScheme::FaceDepthRows depths =
-        faceDepthRing.Rows(v, stepGeneration, y, segment, NextRest().SegmentsPerRow(),
-                           NextRest().SegmentBegin(segment), NextRest().SegmentEnd(segment));
-    const RuvoRowKernels::RowGrids grids{v, cellFriction.empty() ? nullptr : cellFriction.data(),
+    const RuvoRowKernels::RowGrids grids{s.view, s.friction,
                                          RuvoScheme::LinearSettings{options->wallDepthLimit,
                                                                     options->frictOmitThreshold,
                                                                     options->frictionConstant}};
     RuvoDomainState& out = NextState();
-    RuvoRowKernels::FullFluxes(grids, constants, rows[y], y, xBegin, xEnd, depths,
-                               out.fluxX.GetData() + std::size_t(y) * nx,
-                               out.fluxY.GetData() + std::size_t(y) * nx);
+    float* mOut = out.fluxX.GetData() + std::size_t(y) * nx;
+    float* nOut = out.fluxY.GetData() + std::size_t(y) * nx;
+    if (!s.ownGrids)
+    {
+        RuvoRowKernels::FullFluxes(grids, constants, rows[y], s.y, xBegin, xEnd, mOut, nOut);
+        return;
+    }
+    const RuvoScheme::FaceDepthRows depths =
+        faceDepthRing.Rows(s.view, stepGeneration, y, segment, NextRest().SegmentsPerRow(),
+                           NextRest().SegmentBegin(segment), NextRest().SegmentEnd(segment));
+    RuvoRowKernels::FullFluxes(grids, constants, rows[y], y, xBegin, xEnd, depths, mOut, nOut);
 }
 
 void RuvoDomainSimulator::PrepareTeam(int threads)
@@ -634,7 +695,7 @@ void RuvoDomainSimulator::PrepareTeam(int threads)
 void RuvoDomainSimulator::PublishEdgeLevels()
 {
     edgeLevelsReady[std::size_t(omp_get_thread_num())].generation.store(stepGeneration,
-                                                                         std::memory_order_release);
+                                                                        std::memory_order_release);
 }
 
 void RuvoDomainSimulator::AwaitNeighbourLevels() const

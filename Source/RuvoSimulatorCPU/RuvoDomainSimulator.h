@@ -92,11 +92,21 @@ private:
     void MomentumCellsOfSegment(int y, int segment, int xBegin, int xEnd);
     // The new state as the snapshot fields read it.
     RuvoScheme::View<true> OutputView() const;
-    // Interior cells of a linear domain without Coriolis: the vectorised
+    // Where the vectorised kernels read the cells around the row they step:
+    // the domain's grids, or copies of the rows around an edge row.
+    struct RowStencil
+    {
+        RuvoScheme::View<false> view;
+        int y;                 // the view's row that stands for the row stepped
+        const float* friction; // per-cell coefficients laid out as the view's grids, or null
+        bool ownGrids;         // face depths may be kept from row to row
+    };
+    RowStencil StencilOf(int y, int xBegin, int xEnd);
+    // Columns [2, nx - 2) of a linear domain without Coriolis: the vectorised
     // long-wave fluxes, the full formulas only where they differ.
-    void LinearMomentumCells(const RuvoScheme::View<false>& v, int y, int xBegin, int xEnd);
-    // Interior cells of every other domain: the full formulas, vectorised.
-    void FullMomentumCells(const RuvoScheme::View<false>& v, int y, int segment, int xBegin, int xEnd);
+    void LinearMomentumCells(const RowStencil& s, int y, int xBegin, int xEnd);
+    // The same columns of every other domain: the full formulas, vectorised.
+    void FullMomentumCells(const RowStencil& s, int y, int segment, int xBegin, int xEnd);
     template <bool Checked>
     void MomentumCells(const RuvoScheme::View<Checked>& v, int y, int xBegin, int xEnd);
     float RowFactor(int r) const;
