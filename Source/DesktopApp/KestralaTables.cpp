@@ -10,10 +10,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -88,6 +90,15 @@ QBrush ActiveBrush(bool active)
     return QBrush(active ? Qt::black : Qt::lightGray);
 }
 
+// The set widths suit a narrow system font; where the font is wider a
+// header would be cut off, so no column is left narrower than its header.
+void WidenColumnsToHeaders(QTreeWidget& table)
+{
+    const QHeaderView& header = *table.header();
+    for (int column = 0; column < table.columnCount(); ++column)
+        table.setColumnWidth(column, std::max(table.columnWidth(column), header.sectionSizeHint(column)));
+}
+
 QLineEdit* MakeNumberEditor(QWidget* parent)
 {
     auto* editor = new QLineEdit(parent);
@@ -104,6 +115,8 @@ void Kestrala::SetUpTables()
     bathys.setColumnWidth(BathyColumn::Label, 50);
     bathys.setColumnWidth(BathyColumn::Dimension, 100);
     bathys.setColumnWidth(BathyColumn::Coriolis, 60);
+    WidenColumnsToHeaders(bathys);
+    WidenColumnsToHeaders(*ui->faults);
 
     bathyDelegate = new BathyDelegate(this);
     faultDelegate = new FaultDelegate(this);

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -191,6 +192,19 @@ private slots:
                  QStringList({"DomainAdded " + project.outer, "DomainEquationChanged(0) L_Spherical",
                               "DomainAdded " + project.middle, "DomainEquationChanged(1) L_Cartesian",
                               "DomainAdded " + project.inner, "DomainEquationChanged(2) NL_Cartesian"}));
+    }
+
+    // No header of either table is cut off, whatever the system font.
+    void EveryHeaderFitsItsColumn()
+    {
+        DockWithDialogs d;
+        for (QTreeWidget* table : {&d.Bathys(), &d.Faults()})
+            for (int column = 0; column < table->columnCount(); ++column)
+            {
+                const QString header = table->headerItem()->text(column);
+                QVERIFY2(table->columnWidth(column) >= table->header()->sectionSizeHint(column),
+                         qPrintable(header));
+            }
     }
 
     void AddedDomainRecordCarriesTheAnswers()
