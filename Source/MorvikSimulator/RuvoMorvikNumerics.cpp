@@ -2,6 +2,7 @@
 
 #include "RuvoMorvikFluxLanes.h"
 #include "RuvoMorvikMassLanes.h"
+#include "RuvoMorvikTeam.h"
 
 #include "RuvoPhysics.h"
 #include "RuvoStepStability.h"
@@ -21,11 +22,6 @@ constexpr int kNext = D::kNext;
 const double kEps = static_cast<double>(RuvoPhysics::kWetEpsilon);
 const double kG = static_cast<double>(RuvoPhysics::kGravity);
 constexpr float kEpsF = RuvoPhysics::kWetEpsilon;
-
-// Columns are dealt to the threads in small round-robin chunks: the work per
-// column varies (moving water costs far more than water at rest or land), and
-// no result depends on which thread owns a column.
-constexpr int kColumnChunk = 8;
 
 // Direction of a flow (M east, N north) in degrees clockwise from north, in
 // [0, 360).
@@ -356,67 +352,66 @@ template <bool kSpherical> void YFlux(D& d, const StepParams& p, int i, int j)
 }
 
 // Phase 1: face depths and the step report.
-template <bool kSpherical> float FaceDepthsAndReport(D& d, const StepParams& p)
+template <bool kSpherical> float FaceDepthsAndReport(RuvoMorvikTeam& team, D& d, const StepParams& p)
 {
     const int nx = d.nx;
     const int ny = d.ny;
     float report = 0.0f;
-#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk) reduction(max       \
-                                                                                                   : report)
-    for (int i = 1; i <= nx; ++i)
-    {
-        const float* h = d.depth[i];
-        const float* DM = d.depthM[i];
-        const float* DN = d.depthN[i];
-        float* FM = d.faceDepthM[i];
-        float* FN = d.faceDepthN[i];
-        const bool inner = 1 < i && i < nx;
-        if (inner)
-        {
-            const float* Tc0 = d.totalDepth[kCur][i];
-            const float* Tn0 = d.totalDepth[kNext][i];
-            const float* Tc1 = d.totalDepth[kCur][i + 1];
-            const float* Tn1 = d.totalDepth[kNext][i + 1];
-            const float* en = d.eta[kNext][i];
-            float* outM = d.depthM[i];
-            float* outN = d.depthN[i];
-            for (int j = 2; j < ny; ++j)
-            {
-                float dm = (Tc0[j] + Tn0[j] + Tn1[j] + Tc1[j]) * 0.25f;
-                float dn = (Tc0[j] + Tn0[j] + Tn0[j + 1] + Tc0[j + 1]) * 0.25f;
-                dm = dm < kEpsF ? 0.0f : dm;
-                dn = dn < kEpsF ? 0.0f : dn;
-                outM[j] = FM[j] = dm;
-                outN[j] = FN[j] = dn;
-                const bool counts = kSpherical ? std::fabs(en[j]) > 0.0f : en[j] > 0.0f;
-                if (counts && h[j] > report)
-                {
-                    report = h[j];
-                }
-            }
-        }
-        // Outside the range of this phase the faces keep what the edge
-        // phases and the fluxes of the previous step left there.
-        for (int j = 1; j <= ny; j = (inner && j == 1) ? ny : j + 1)
-        {
-            FM[j] = DM[j];
-            FN[j] = DN[j];
-        }
-        if (kSpherical && i >= 2)
-        {
-            float* Mc = d.fluxM[kCur][i];
-            float* Nc = d.fluxN[kCur][i];
-            for (int j = 2; j <= ny; ++j)
-            {
-                if (h[j] < p.wallDepthLimit)
-                {
-                    Mc[j] = 0.0f;
-                    Nc[j] = 0.0f;
-                }
-            }
-        }
-    }
-    return report;
+    team.ForColumns(1, nx,
+                    [&](int i)
+                    {
+                        const float* h = d.depth[i];
+                        const float* DM = d.depthM[i];
+                        const float* DN = d.depthN[i];
+                        float* FM = d.faceDepthM[i];
+                        float* FN = d.faceDepthN[i];
+                        const bool inner = 1 < i && i < nx;
+                        if (inner)
+                        {
+                            const float* Tc0 = d.totalDepth[kCur][i];
+                            const float* Tn0 = d.totalDepth[kNext][i];
+                            const float* Tc1 = d.totalDepth[kCur][i + 1];
+                            const float* Tn1 = d.totalDepth[kNext][i + 1];
+                            const float* en = d.eta[kNext][i];
+                            float* outM = d.depthM[i];
+                            float* outN = d.depthN[i];
+                            for (int j = 2; j < ny; ++j)
+                            {
+                                float dm = (Tc0[j] + Tn0[j] + Tn1[j] + Tc1[j]) * 0.25f;
+                                float dn = (Tc0[j] + Tn0[j] + Tn0[j + 1] + Tc0[j + 1]) * 0.25f;
+                                dm = dm < kEpsF ? 0.0f : dm;
+                                dn = dn < kEpsF ? 0.0f : dn;
+                                outM[j] = FM[j] = dm;
+                                outN[j] = FN[j] = dn;
+                                const bool counts = kSpherical ? std::fabs(en[j]) > 0.0f : en[j] > 0.0f;
+                                if (counts && h[j] > report)
+                                {
+                                    report = h[j];
+                                }
+                            }
+                        }
+                        // Outside the range of this phase the faces keep what the edge
+                        // phases and the fluxes of the previous step left there.
+                        for (int j = 1; j <= ny; j = (inner && j == 1) ? ny : j + 1)
+                        {
+                            FM[j] = DM[j];
+                            FN[j] = DN[j];
+                        }
+                        if (kSpherical && i >= 2)
+                        {
+                            float* Mc = d.fluxM[kCur][i];
+                            float* Nc = d.fluxN[kCur][i];
+                            for (int j = 2; j <= ny; ++j)
+                            {
+                                if (h[j] < p.wallDepthLimit)
+                                {
+                                    Mc[j] = 0.0f;
+                                    Nc[j] = 0.0f;
+                                }
+                            }
+                        }
+                    });
+    return team.Largest(report);
 }
 
 // The extremes and the Rouse number of cell [i][j] after both its fluxes.
@@ -605,35 +600,33 @@ template <bool kSpherical> ColumnKernels<kSpherical> Kernels()
 }
 
 // Phase 2: both fluxes of every cell, then the cell's extremes.
-template <bool kSpherical> void Fluxes(D& d, const StepParams& p)
+template <bool kSpherical> void Fluxes(const RuvoMorvikTeam& team, D& d, const StepParams& p)
 {
     const FluxColumnFn fluxColumn = Kernels<kSpherical>().flux;
     const RuvoMorvikLanes::FluxConstants k = ConstantsOf(d, p, kSpherical);
-    const int nx = d.nx;
     const int ny = d.ny;
-#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk)
-    for (int i = 2; i <= nx; ++i)
-    {
-        for (int j = fluxColumn(d, p, k, i); j <= ny; ++j)
-        {
-            if (kSpherical && d.depth[i][j] < p.wallDepthLimit)
-            {
-                d.fluxM[kNext][i][j] = 0.0f;
-                d.fluxN[kNext][i][j] = 0.0f;
-            }
-            else
-            {
-                XFlux<kSpherical>(d, p, i, j);
-                YFlux<kSpherical>(d, p, i, j);
-            }
-            FluxExtremes<kSpherical>(d, i, j, p);
-        }
-    }
+    team.ForColumns(2, d.nx,
+                    [&](int i)
+                    {
+                        for (int j = fluxColumn(d, p, k, i); j <= ny; ++j)
+                        {
+                            if (kSpherical && d.depth[i][j] < p.wallDepthLimit)
+                            {
+                                d.fluxM[kNext][i][j] = 0.0f;
+                                d.fluxN[kNext][i][j] = 0.0f;
+                            }
+                            else
+                            {
+                                XFlux<kSpherical>(d, p, i, j);
+                                YFlux<kSpherical>(d, p, i, j);
+                            }
+                            FluxExtremes<kSpherical>(d, i, j, p);
+                        }
+                    });
 }
 
 // Phases 3 and 4: the outer rows and columns follow their inner neighbours.
-// A few thousand cells: on the calling thread, as a team would cost more to
-// wake than they take.
+// A few thousand cells: on one member while the others wait.
 template <bool kSpherical> void EdgeFluxes(D& d)
 {
     const int nx = d.nx;
@@ -671,11 +664,29 @@ template <bool kSpherical> void EdgeFluxes(D& d)
     }
 }
 
-template <bool kSpherical> float UpdateMomentum(D& d, const StepParams& p)
+template <bool kSpherical> float MomentumPhases(RuvoMorvikTeam& team, D& d, const StepParams& p)
 {
-    const float report = FaceDepthsAndReport<kSpherical>(d, p);
-    Fluxes<kSpherical>(d, p);
-    EdgeFluxes<kSpherical>(d);
+    const float report = FaceDepthsAndReport<kSpherical>(team, d, p);
+    Fluxes<kSpherical>(team, d, p);
+    team.Barrier();
+    team.Alone([&d] { EdgeFluxes<kSpherical>(d); });
+    return report;
+}
+
+// Runs f on a team of its own and returns the step report that every member
+// computed alike.
+template <typename F> float ReportOfTeam(int threads, F f)
+{
+    float report = 0.0f;
+    RunTeam(threads,
+            [&](RuvoMorvikTeam& team)
+            {
+                const float mine = f(team);
+                if (team.Rank() == 0)
+                {
+                    report = mine;
+                }
+            });
     return report;
 }
 
@@ -732,6 +743,65 @@ inline double ZeroBelowEps(double e)
 {
     return std::fabs(e) < kEps ? 0.0 : e;
 }
+
+// The interior levels, then the radiating edges on one member.
+template <bool kSpherical> void MassPhase(RuvoMorvikTeam& team, D& d, const StepParams& p)
+{
+    const int nx = d.nx;
+    const int ny = d.ny;
+    const double s = p.stepScale;
+    const double sr = kSpherical ? 0.0 : s * static_cast<double>(p.dtOverDx);
+    const MassColumnFn massColumn = Kernels<kSpherical>().mass;
+    // Cartesian column and row 2 take part, so that the radiating edges see
+    // the interior's level and not a frozen one.
+    const int first = kSpherical ? 3 : 2;
+    team.ForColumns(first, nx - 1,
+                    [&](int i)
+                    {
+                        const float* Mc0 = d.fluxM[kCur][i - 1];
+                        const float* Mc1 = d.fluxM[kCur][i];
+                        const float* Nc = d.fluxN[kCur][i];
+                        const float* ec = d.eta[kCur][i];
+                        for (int j = massColumn(d, p, sr, i, first, ny); j <= ny - 1; ++j)
+                        {
+                            if (Balanced(d, i, j))
+                            {
+                                continue;
+                            }
+                            double e;
+                            if constexpr (kSpherical)
+                            {
+                                const double cj = d.latCos[static_cast<std::size_t>(j)];
+                                const double cs = d.latCos[static_cast<std::size_t>(j - 1)];
+                                const double divergence =
+                                    (cj * Nc[j] + (static_cast<double>(Mc1[j]) - Mc0[j])) -
+                                    cs * static_cast<double>(Nc[j - 1]);
+                                e = ZeroBelowEps(static_cast<double>(ec[j]) -
+                                                 divergence * (static_cast<double>(d.dtOverDx[i][j]) * s));
+                            }
+                            else
+                            {
+                                const double divergence = ((static_cast<double>(Mc1[j]) - Mc0[j]) + Nc[j]) -
+                                                          static_cast<double>(Nc[j - 1]);
+                                e = ZeroBelowEps(static_cast<double>(ec[j]) - divergence * sr);
+                            }
+                            StoreLevel<kSpherical>(d, i, j, e, p);
+                        }
+                    });
+    team.Barrier();
+    team.Alone(
+        [&d, &p]
+        {
+            if constexpr (kSpherical)
+            {
+                RadiateBoundarySpherical(d, p);
+            }
+            else
+            {
+                RadiateBoundaryCartesian(d, p);
+            }
+        });
+}
 } // namespace
 
 void RecordLevelExtremes(D& d, int i, int j, float e, double timeMinutes, bool spherical)
@@ -764,36 +834,28 @@ void RecordFluxExtremes(D& d, int i, int j, const StepParams& p, bool spherical)
 
 void UpdateMassCartesian(D& d, const StepParams& p)
 {
-    const int nx = d.nx;
-    const int ny = d.ny;
-    const double sr = static_cast<double>(p.stepScale) * static_cast<double>(p.dtOverDx);
-    const MassColumnFn massColumn = Kernels<false>().mass;
-    // Column and row 2 take part, so that the radiating edges see the
-    // interior's level and not a frozen one.
-#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk)
-    for (int i = 2; i <= nx - 1; ++i)
-    {
-        const float* Mc0 = d.fluxM[kCur][i - 1];
-        const float* Mc1 = d.fluxM[kCur][i];
-        const float* Nc = d.fluxN[kCur][i];
-        const float* ec = d.eta[kCur][i];
-        for (int j = massColumn(d, p, sr, i, 2, ny); j <= ny - 1; ++j)
-        {
-            if (Balanced(d, i, j))
-            {
-                continue;
-            }
-            const double divergence =
-                ((static_cast<double>(Mc1[j]) - Mc0[j]) + Nc[j]) - static_cast<double>(Nc[j - 1]);
-            const double e = ZeroBelowEps(static_cast<double>(ec[j]) - divergence * sr);
-            StoreLevel<false>(d, i, j, e, p);
-        }
-    }
-    RadiateBoundaryCartesian(d, p);
+    RunTeam(p.threads, [&](RuvoMorvikTeam& team) { MassPhase<false>(team, d, p); });
 }
 
-// The edges are a few thousand cells: they run on the calling thread, as a
-// team would cost more to wake than they take.
+void UpdateMassSpherical(D& d, const StepParams& p)
+{
+    RunTeam(p.threads, [&](RuvoMorvikTeam& team) { MassPhase<true>(team, d, p); });
+}
+
+void UpdateMass(RuvoMorvikTeam& team, D& d, const StepParams& p)
+{
+    if (d.IsSpherical())
+    {
+        MassPhase<true>(team, d, p);
+    }
+    else
+    {
+        MassPhase<false>(team, d, p);
+    }
+}
+
+// The edges are a few thousand cells: one member runs them while the others
+// wait, as sharing them would cost more in barriers than they take.
 void RadiateBoundaryCartesian(D& d, const StepParams& p)
 {
     const int nx = d.nx;
@@ -834,7 +896,7 @@ void RadiateBoundaryCartesian(D& d, const StepParams& p)
 
 float UpdateMomentumCartesian(D& d, const StepParams& p)
 {
-    return UpdateMomentum<false>(d, p);
+    return ReportOfTeam(p.threads, [&](RuvoMorvikTeam& team) { return MomentumPhases<false>(team, d, p); });
 }
 
 double CellArcMinutes(const D& d)
@@ -869,39 +931,7 @@ void ComputeSphericalCoefficients(double arcMinutes, double dtDomain, D& d)
     }
 }
 
-void UpdateMassSpherical(D& d, const StepParams& p)
-{
-    const int nx = d.nx;
-    const int ny = d.ny;
-    const MassColumnFn massColumn = Kernels<true>().mass;
-#pragma omp parallel for num_threads(TeamSize(p.threads)) schedule(static, kColumnChunk)
-    for (int i = 3; i <= nx - 1; ++i)
-    {
-        const float* Mc0 = d.fluxM[kCur][i - 1];
-        const float* Mc1 = d.fluxM[kCur][i];
-        const float* Nc = d.fluxN[kCur][i];
-        const float* ec = d.eta[kCur][i];
-        const float* k = d.dtOverDx[i];
-        const double s = p.stepScale;
-        for (int j = massColumn(d, p, 0.0, i, 3, ny); j <= ny - 1; ++j)
-        {
-            if (Balanced(d, i, j))
-            {
-                continue;
-            }
-            const double cj = d.latCos[static_cast<std::size_t>(j)];
-            const double cs = d.latCos[static_cast<std::size_t>(j - 1)];
-            const double divergence =
-                (cj * Nc[j] + (static_cast<double>(Mc1[j]) - Mc0[j])) - cs * static_cast<double>(Nc[j - 1]);
-            const double e =
-                ZeroBelowEps(static_cast<double>(ec[j]) - divergence * (static_cast<double>(k[j]) * s));
-            StoreLevel<true>(d, i, j, e, p);
-        }
-    }
-    RadiateBoundarySpherical(d, p);
-}
-
-// On the calling thread, as the Cartesian edges.
+// On one member, as the Cartesian edges.
 void RadiateBoundarySpherical(D& d, const StepParams& p)
 {
     const int nx = d.nx;
@@ -947,7 +977,12 @@ void RadiateBoundarySpherical(D& d, const StepParams& p)
 
 float UpdateMomentumSpherical(D& d, const StepParams& p)
 {
-    return UpdateMomentum<true>(d, p);
+    return ReportOfTeam(p.threads, [&](RuvoMorvikTeam& team) { return MomentumPhases<true>(team, d, p); });
+}
+
+float UpdateMomentum(RuvoMorvikTeam& team, D& d, const StepParams& p)
+{
+    return d.IsSpherical() ? MomentumPhases<true>(team, d, p) : MomentumPhases<false>(team, d, p);
 }
 
 double StableRunStep(const D& d, int subSteps, float dx0)
@@ -973,36 +1008,42 @@ double StableRunStep(const D& d, int subSteps, float dx0)
     return subSteps * RuvoUtility::LeapfrogStepLimit(deepest, dy * narrowest, dy);
 }
 
-float UpdateDomain(D& d, const StepParams& p)
+float UpdateDomain(RuvoMorvikTeam& team, D& d, const StepParams& p)
 {
-    if (d.IsSpherical())
-    {
-        UpdateMassSpherical(d, p);
-        return UpdateMomentumSpherical(d, p);
-    }
-    UpdateMassCartesian(d, p);
-    return UpdateMomentumCartesian(d, p);
+    UpdateMass(team, d, p);
+    return UpdateMomentum(team, d, p);
 }
 
-void CopyNextToCurrent(D& d, int threads)
+float UpdateDomain(D& d, const StepParams& p)
 {
-    const int nx = d.nx;
+    return ReportOfTeam(p.threads, [&](RuvoMorvikTeam& team) { return UpdateDomain(team, d, p); });
+}
+
+void CopyNextToCurrent(RuvoMorvikTeam& team, D& d)
+{
     const int ny = d.ny;
     RuvoMorvikGrid* pairs[4][2] = {{&d.eta[kCur], &d.eta[kNext]},
                                    {&d.fluxM[kCur], &d.fluxM[kNext]},
                                    {&d.fluxN[kCur], &d.fluxN[kNext]},
                                    {&d.totalDepth[kCur], &d.totalDepth[kNext]}};
-#pragma omp parallel for num_threads(TeamSize(threads)) schedule(static, kColumnChunk)
-    for (int i = 1; i <= nx; ++i)
-    {
-        for (auto& pair : pairs)
-        {
-            float* cur = (*pair[0])[i];
-            const float* next = (*pair[1])[i];
-            std::copy(next + 1, next + ny + 1, cur + 1);
-        }
-    }
+    team.ForColumns(1, d.nx,
+                    [&](int i)
+                    {
+                        for (auto& pair : pairs)
+                        {
+                            float* cur = (*pair[0])[i];
+                            const float* next = (*pair[1])[i];
+                            std::copy(next + 1, next + ny + 1, cur + 1);
+                        }
+                    });
+    team.Barrier();
 }
+
+void CopyNextToCurrent(D& d, int threads)
+{
+    RunTeam(threads, [&d](RuvoMorvikTeam& team) { CopyNextToCurrent(team, d); });
+}
+
 bool UseKernelPath(KernelPath path)
 {
     if (!Supports(path))

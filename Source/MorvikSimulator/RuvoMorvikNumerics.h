@@ -1,12 +1,13 @@
 #pragma once
 
 #include "RuvoMorvikDomain.h"
+#include "RuvoMorvikTeam.h"
 
 // The finite-difference update of one domain of the second CPU engine: the
 // mass update of the water level with radiating edges, then the momentum
-// update of the two discharge fluxes in four phases. The interior loops are
-// each one OpenMP region over the columns; the edges, a few thousand cells,
-// run on the calling thread. Both forms (Cartesian and spherical) record the
+// update of the two discharge fluxes in four phases. The interior loops share
+// the columns among the members of a team (RuvoMorvikTeam.h); the edges, a
+// few thousand cells, run on one member. Both forms (Cartesian and spherical) record the
 // run's extremes and the Rouse numbers on the way.
 //
 // The interior loops take eight rows of a column at once
@@ -65,6 +66,13 @@ double StableRunStep(const RuvoMorvikDomain& d, int subSteps, float dx0);
 
 // The current level of eta, fluxM, fluxN and totalDepth becomes the next.
 void CopyNextToCurrent(RuvoMorvikDomain& d, int threads);
+
+// The same updates by every member of a team that is already running; each
+// ends with a barrier, and each member receives the step report.
+void UpdateMass(RuvoMorvikTeam& team, RuvoMorvikDomain& d, const StepParams& p);
+[[nodiscard]] float UpdateMomentum(RuvoMorvikTeam& team, RuvoMorvikDomain& d, const StepParams& p);
+[[nodiscard]] float UpdateDomain(RuvoMorvikTeam& team, RuvoMorvikDomain& d, const StepParams& p);
+void CopyNextToCurrent(RuvoMorvikTeam& team, RuvoMorvikDomain& d);
 
 // The instruction sets that the column kernels are built for. The widest
 // that the processor has is used; every path gives the same bits.

@@ -459,28 +459,70 @@ template <typename F> void RuvoMorvikRun::ForEachSeriesCell(const RuvoSimulation
     }
 }
 
-void RuvoMorvikRun::AdvanceRecord(const RuvoSimulationOptions& options, std::size_t k, float t,
-                                  bool forceFluxes, float fluxX, float fluxY)
+void RuvoMorvikRun::AdvanceRecord(RuvoMorvik::RuvoMorvikTeam& team, const RuvoSimulationOptions& options,
+                                  std::size_t k, float t, bool forceFluxes, float fluxX, float fluxY)
 {
     RuvoMorvikDomain& record = records[k];
     const RuvoMorvik::StepParams p = ParamsFor(options, k, t);
-    if (!record.IsSpherical())
+    RuvoMorvik::UpdateMass(team, record, p);
+    if (forceFluxes && record.IsSpherical())
     {
-        RuvoMorvik::UpdateMassCartesian(record, p);
-        record.stepReport = RuvoMorvik::UpdateMomentumCartesian(record, p);
-        return;
+        team.Alone(
+            [&]
+            {
+                ForEachSeriesCell(options,
+                                  [&record, fluxX, fluxY](int i, int j)
+                                  {
+                                      record.fluxM[RuvoMorvikDomain::kCur][i][j] = fluxX;
+                                      record.fluxN[RuvoMorvikDomain::kCur][i][j] = fluxY;
+                                  });
+            });
     }
-    RuvoMorvik::UpdateMassSpherical(record, p);
-    if (forceFluxes)
+    const float report = RuvoMorvik::UpdateMomentum(team, record, p);
+    if (team.Rank() == 0)
     {
-        ForEachSeriesCell(options,
-                          [&record, fluxX, fluxY](int i, int j)
-                          {
-                              record.fluxM[RuvoMorvikDomain::kCur][i][j] = fluxX;
-                              record.fluxN[RuvoMorvikDomain::kCur][i][j] = fluxY;
-                          });
+        record.stepReport = report;
     }
-    record.stepReport = RuvoMorvik::UpdateMomentumSpherical(record, p);
+}
+
+void RuvoMorvikRun::AdvanceThroughCall(RuvoMorvik::RuvoMorvikTeam& team, const RuvoSimulationOptions& options,
+                                       std::size_t d, float t, bool forceFluxes, float fluxX, float fluxY)
+{
+    RuvoMorvikDomain& record = records[d];
+    const int subSteps = SubSteps(d);
+    for (int sub = 0; sub < subSteps; ++sub)
+    {
+        if (d > 0)
+        {
+            // The parent's fluxes hold for the whole parent step: the child's
+            // own momentum update would replace them after its first sub-step.
+            RuvoMorvikDomain& parent = records[d - 1];
+            team.Alone(
+                [&]
+                {
+                    RuvoMorvik::ParentToChildFluxes(
+                        record.depth, record.fluxN[RuvoMorvikDomain::kCur],
+                        record.fluxM[RuvoMorvikDomain::kCur], parent.fluxM[RuvoMorvikDomain::kCur],
+                        parent.fluxN[RuvoMorvikDomain::kCur], RuvoMorvik::PlaceChild(parent, record));
+                });
+        }
+        AdvanceRecord(team, options, d, t, forceFluxes, fluxX, fluxY);
+        if (sub + 1 == subSteps && d + 1 < records.size())
+        {
+            // After the domain's own update, so that its mass update cannot
+            // overwrite the child's levels before they are used.
+            RuvoMorvikDomain& child = records[d + 1];
+            team.Alone(
+                [&]
+                {
+                    RuvoMorvik::ChildToParentLevels(
+                        child.eta[RuvoMorvikDomain::kCur], child.eta[RuvoMorvikDomain::kNext],
+                        record.eta[RuvoMorvikDomain::kNext], child.depth, record.depth,
+                        record.totalDepth[RuvoMorvikDomain::kNext], RuvoMorvik::PlaceChild(record, child));
+                });
+        }
+        RuvoMorvik::CopyNextToCurrent(team, record);
+    }
 }
 
 void RuvoMorvikRun::WriteGaugeRows(const RuvoSimulationOptions& options, std::size_t k, std::uint64_t step,
@@ -524,37 +566,17 @@ void RuvoMorvikRun::Step(const RuvoSimulationOptions& options, unsigned step, un
 
     // Innermost first: every parent is still at the start of the call when its
     // child takes its fluxes, and each child has reached the end of the call
-    // when its levels go back to the parent.
+    // when its levels go back to the parent. One team runs the whole call.
+    RuvoMorvik::RunTeam(options.threads,
+                        [&](RuvoMorvik::RuvoMorvikTeam& team)
+                        {
+                            for (std::size_t d = records.size(); d-- > 0;)
+                            {
+                                AdvanceThroughCall(team, options, d, t, d == 0 && forceFluxes, fluxX, fluxY);
+                            }
+                        });
     for (std::size_t d = records.size(); d-- > 0;)
     {
-        RuvoMorvikDomain& record = records[d];
-        const int subSteps = SubSteps(d);
-        for (int sub = 0; sub < subSteps; ++sub)
-        {
-            if (d > 0)
-            {
-                // The parent's fluxes hold for the whole parent step: the child's
-                // own momentum update would replace them after its first sub-step.
-                RuvoMorvikDomain& parent = records[d - 1];
-                RuvoMorvik::ParentToChildFluxes(
-                    record.depth, record.fluxN[RuvoMorvikDomain::kCur], record.fluxM[RuvoMorvikDomain::kCur],
-                    parent.fluxM[RuvoMorvikDomain::kCur], parent.fluxN[RuvoMorvikDomain::kCur],
-                    RuvoMorvik::PlaceChild(parent, record));
-            }
-            AdvanceRecord(options, d, t, d == 0 && forceFluxes, fluxX, fluxY);
-            const bool last = sub + 1 == subSteps;
-            if (last && d + 1 < records.size())
-            {
-                // After the domain's own update, so that its mass update cannot
-                // overwrite the child's levels before they are used.
-                RuvoMorvikDomain& child = records[d + 1];
-                RuvoMorvik::ChildToParentLevels(
-                    child.eta[RuvoMorvikDomain::kCur], child.eta[RuvoMorvikDomain::kNext],
-                    record.eta[RuvoMorvikDomain::kNext], child.depth, record.depth,
-                    record.totalDepth[RuvoMorvikDomain::kNext], RuvoMorvik::PlaceChild(record, child));
-            }
-            RuvoMorvik::CopyNextToCurrent(record, options.threads);
-        }
         WriteGaugeRows(options, d, label, t);
     }
 

@@ -1,0 +1,90 @@
+#include "RuvoMorvikTeam.h"
+
+#include <omp.h>
+
+#include <chrono>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace RuvoMorvik
+{
+namespace
+{
+// How long a member that reached a barrier spins before it sleeps. Long
+// enough to cover the spread of arrival of a phase that is evenly shared,
+// short enough that threads waiting on a loaded machine give their
+// processors back within a fraction of a time slice.
+constexpr std::chrono::microseconds kSpinBudget{100};
+
+inline void Relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+} // namespace
+
+void RuvoMorvikTeam::Barrier()
+{
+    Shared& s = shared;
+    const unsigned generation = s.generation.load(std::memory_order_acquire);
+    if (s.arrived.fetch_add(1, std::memory_order_acq_rel) + 1 == size)
+    {
+        s.arrived.store(0, std::memory_order_relaxed);
+        s.generation.fetch_add(1, std::memory_order_seq_cst);
+        if (s.sleepers.load(std::memory_order_seq_cst) > 0)
+        {
+            // Taking the lock orders the wake-up after a sleeper's last check.
+            const std::lock_guard<std::mutex> lock(s.mutex);
+            s.woken.notify_all();
+        }
+        return;
+    }
+    const auto released = [&s, generation]
+    { return s.generation.load(std::memory_order_acquire) != generation; };
+    const auto start = std::chrono::steady_clock::now();
+    for (unsigned n = 1;; ++n)
+    {
+        if (released())
+        {
+            return;
+        }
+        Relax();
+        if (n % 64 == 0 && std::chrono::steady_clock::now() - start > kSpinBudget)
+        {
+            break;
+        }
+    }
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.sleepers.fetch_add(1, std::memory_order_seq_cst);
+    s.woken.wait(lock, released);
+    s.sleepers.fetch_sub(1, std::memory_order_relaxed);
+}
+
+float RuvoMorvikTeam::Largest(float value)
+{
+    shared.values[static_cast<std::size_t>(rank)].value = value;
+    Barrier();
+    float largest = shared.values[0].value;
+    for (int r = 1; r < size; ++r)
+    {
+        largest = std::max(largest, shared.values[static_cast<std::size_t>(r)].value);
+    }
+    return largest;
+}
+
+void RunTeam(int threads, const std::function<void(RuvoMorvikTeam&)>& body)
+{
+    const int requested = TeamSize(threads);
+    RuvoMorvikTeam::Shared shared(requested);
+#pragma omp parallel num_threads(requested)
+    {
+        // The runtime may give fewer threads than asked: the barrier counts
+        // the team that it gave.
+        RuvoMorvikTeam member(shared, omp_get_thread_num(), omp_get_num_threads());
+        body(member);
+    }
+}
+} // namespace RuvoMorvik
