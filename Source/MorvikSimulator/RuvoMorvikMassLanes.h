@@ -13,15 +13,15 @@ namespace RuvoMorvikLanes
 {
 // Rows jBegin .. in whole blocks of eight below jEnd; returns the first row
 // not done. `ratio` is the Cartesian s dt / dx; the spherical form takes
-// its own coefficients.
+// its own coefficients. The current fluxes are read from level `fluxLevel`.
 template <bool kSpherical>
 RUVO_LANES_INLINE int MassColumnLanes(RuvoMorvikDomain& d, const RuvoMorvik::StepParams& p, double ratio,
-                                      int i, int jBegin, int jEnd)
+                                      int i, int jBegin, int jEnd, int fluxLevel)
 {
     using D = RuvoMorvikDomain;
-    const float* Mc0 = d.fluxM[D::kCur][i - 1];
-    const float* Mc1 = d.fluxM[D::kCur][i];
-    const float* Nc = d.fluxN[D::kCur][i];
+    const float* Mc0 = d.fluxM[fluxLevel][i - 1];
+    const float* Mc1 = d.fluxM[fluxLevel][i];
+    const float* Nc = d.fluxN[fluxLevel][i];
     const float* h = d.depth[i];
     const float* k = kSpherical ? d.dtOverDx[i] : nullptr;
     const float* latCos = d.latCos.data();

@@ -351,67 +351,63 @@ template <bool kSpherical> void YFlux(D& d, const StepParams& p, int i, int j)
     out = static_cast<float>(Clamp(R, p.velocityLimit * depth));
 }
 
-// Phase 1: face depths and the step report.
-template <bool kSpherical> float FaceDepthsAndReport(RuvoMorvikTeam& team, D& d, const StepParams& p)
+// Phase 1 on column i: face depths, walls and the step report (the largest
+// of `report` and the column's).
+template <bool kSpherical> float FaceDepthColumn(D& d, const StepParams& p, int i, float report)
 {
     const int nx = d.nx;
     const int ny = d.ny;
-    float report = 0.0f;
-    team.ForColumns(1, nx,
-                    [&](int i)
-                    {
-                        const float* h = d.depth[i];
-                        const float* DM = d.depthM[i];
-                        const float* DN = d.depthN[i];
-                        float* FM = d.faceDepthM[i];
-                        float* FN = d.faceDepthN[i];
-                        const bool inner = 1 < i && i < nx;
-                        if (inner)
-                        {
-                            const float* Tc0 = d.totalDepth[kCur][i];
-                            const float* Tn0 = d.totalDepth[kNext][i];
-                            const float* Tc1 = d.totalDepth[kCur][i + 1];
-                            const float* Tn1 = d.totalDepth[kNext][i + 1];
-                            const float* en = d.eta[kNext][i];
-                            float* outM = d.depthM[i];
-                            float* outN = d.depthN[i];
-                            for (int j = 2; j < ny; ++j)
-                            {
-                                float dm = (Tc0[j] + Tn0[j] + Tn1[j] + Tc1[j]) * 0.25f;
-                                float dn = (Tc0[j] + Tn0[j] + Tn0[j + 1] + Tc0[j + 1]) * 0.25f;
-                                dm = dm < kEpsF ? 0.0f : dm;
-                                dn = dn < kEpsF ? 0.0f : dn;
-                                outM[j] = FM[j] = dm;
-                                outN[j] = FN[j] = dn;
-                                const bool counts = kSpherical ? std::fabs(en[j]) > 0.0f : en[j] > 0.0f;
-                                if (counts && h[j] > report)
-                                {
-                                    report = h[j];
-                                }
-                            }
-                        }
-                        // Outside the range of this phase the faces keep what the edge
-                        // phases and the fluxes of the previous step left there.
-                        for (int j = 1; j <= ny; j = (inner && j == 1) ? ny : j + 1)
-                        {
-                            FM[j] = DM[j];
-                            FN[j] = DN[j];
-                        }
-                        if (kSpherical && i >= 2)
-                        {
-                            float* Mc = d.fluxM[kCur][i];
-                            float* Nc = d.fluxN[kCur][i];
-                            for (int j = 2; j <= ny; ++j)
-                            {
-                                if (h[j] < p.wallDepthLimit)
-                                {
-                                    Mc[j] = 0.0f;
-                                    Nc[j] = 0.0f;
-                                }
-                            }
-                        }
-                    });
-    return team.Largest(report);
+    const float* h = d.depth[i];
+    const float* DM = d.depthM[i];
+    const float* DN = d.depthN[i];
+    float* FM = d.faceDepthM[i];
+    float* FN = d.faceDepthN[i];
+    const bool inner = 1 < i && i < nx;
+    if (inner)
+    {
+        const float* Tc0 = d.totalDepth[kCur][i];
+        const float* Tn0 = d.totalDepth[kNext][i];
+        const float* Tc1 = d.totalDepth[kCur][i + 1];
+        const float* Tn1 = d.totalDepth[kNext][i + 1];
+        const float* en = d.eta[kNext][i];
+        float* outM = d.depthM[i];
+        float* outN = d.depthN[i];
+        for (int j = 2; j < ny; ++j)
+        {
+            float dm = (Tc0[j] + Tn0[j] + Tn1[j] + Tc1[j]) * 0.25f;
+            float dn = (Tc0[j] + Tn0[j] + Tn0[j + 1] + Tc0[j + 1]) * 0.25f;
+            dm = dm < kEpsF ? 0.0f : dm;
+            dn = dn < kEpsF ? 0.0f : dn;
+            outM[j] = FM[j] = dm;
+            outN[j] = FN[j] = dn;
+            const bool counts = kSpherical ? std::fabs(en[j]) > 0.0f : en[j] > 0.0f;
+            if (counts && h[j] > report)
+            {
+                report = h[j];
+            }
+        }
+    }
+    // Outside the range of this phase the faces keep what the edge
+    // phases and the fluxes of the previous step left there.
+    for (int j = 1; j <= ny; j = (inner && j == 1) ? ny : j + 1)
+    {
+        FM[j] = DM[j];
+        FN[j] = DN[j];
+    }
+    if (kSpherical && i >= 2)
+    {
+        float* Mc = d.fluxM[kCur][i];
+        float* Nc = d.fluxN[kCur][i];
+        for (int j = 2; j <= ny; ++j)
+        {
+            if (h[j] < p.wallDepthLimit)
+            {
+                Mc[j] = 0.0f;
+                Nc[j] = 0.0f;
+            }
+        }
+    }
+    return report;
 }
 
 // The extremes and the Rouse number of cell [i][j] after both its fluxes.
@@ -532,7 +528,7 @@ RuvoMorvikLanes::FluxConstants ConstantsOf(const D& d, const StepParams& p, bool
 // column, one entry per instruction set; each returns the first row that it
 // left to the cell code.
 using FluxColumnFn = int (*)(D&, const StepParams&, const RuvoMorvikLanes::FluxConstants&, int);
-using MassColumnFn = int (*)(D&, const StepParams&, double, int, int, int);
+using MassColumnFn = int (*)(D&, const StepParams&, double, int, int, int, int);
 #define RUVO_MORVIK_COLUMN_KERNELS(SUFFIX, TARGET)                                                           \
     template <bool kSpherical>                                                                               \
     TARGET int FluxColumn##SUFFIX(D& d, const StepParams& p, const RuvoMorvikLanes::FluxConstants& k, int i) \
@@ -540,9 +536,10 @@ using MassColumnFn = int (*)(D&, const StepParams&, double, int, int, int);
         return RuvoMorvikLanes::FluxColumnLanes<kSpherical>(d, p, k, i, 2, d.ny + 1, Bearing);               \
     }                                                                                                        \
     template <bool kSpherical>                                                                               \
-    TARGET int MassColumn##SUFFIX(D& d, const StepParams& p, double ratio, int i, int jBegin, int jEnd)      \
+    TARGET int MassColumn##SUFFIX(D& d, const StepParams& p, double ratio, int i, int jBegin, int jEnd,      \
+                                  int fluxLevel)                                                             \
     {                                                                                                        \
-        return RuvoMorvikLanes::MassColumnLanes<kSpherical>(d, p, ratio, i, jBegin, jEnd);                   \
+        return RuvoMorvikLanes::MassColumnLanes<kSpherical>(d, p, ratio, i, jBegin, jEnd, fluxLevel);        \
     }
 RUVO_MORVIK_COLUMN_KERNELS(Baseline, )
 RUVO_MORVIK_COLUMN_KERNELS(Avx2, __attribute__((target("avx2"))))
@@ -599,57 +596,60 @@ template <bool kSpherical> ColumnKernels<kSpherical> Kernels()
     return {&FluxColumnBaseline<kSpherical>, &MassColumnBaseline<kSpherical>};
 }
 
-// Phase 2: both fluxes of every cell, then the cell's extremes.
-template <bool kSpherical> void Fluxes(const RuvoMorvikTeam& team, D& d, const StepParams& p)
+// Phase 2 on column i: both fluxes of every cell, then the cell's extremes.
+template <bool kSpherical> void FluxColumn(D& d, const StepParams& p, int i)
 {
     const FluxColumnFn fluxColumn = Kernels<kSpherical>().flux;
     const RuvoMorvikLanes::FluxConstants k = ConstantsOf(d, p, kSpherical);
     const int ny = d.ny;
-    team.ForColumns(2, d.nx,
-                    [&](int i)
-                    {
-                        for (int j = fluxColumn(d, p, k, i); j <= ny; ++j)
-                        {
-                            if (kSpherical && d.depth[i][j] < p.wallDepthLimit)
-                            {
-                                d.fluxM[kNext][i][j] = 0.0f;
-                                d.fluxN[kNext][i][j] = 0.0f;
-                            }
-                            else
-                            {
-                                XFlux<kSpherical>(d, p, i, j);
-                                YFlux<kSpherical>(d, p, i, j);
-                            }
-                            FluxExtremes<kSpherical>(d, i, j, p);
-                        }
-                    });
+    for (int j = fluxColumn(d, p, k, i); j <= ny; ++j)
+    {
+        if (kSpherical && d.depth[i][j] < p.wallDepthLimit)
+        {
+            d.fluxM[kNext][i][j] = 0.0f;
+            d.fluxN[kNext][i][j] = 0.0f;
+        }
+        else
+        {
+            XFlux<kSpherical>(d, p, i, j);
+            YFlux<kSpherical>(d, p, i, j);
+        }
+        FluxExtremes<kSpherical>(d, i, j, p);
+    }
 }
 
-// Phases 3 and 4: the outer rows and columns follow their inner neighbours.
-// A few thousand cells: on one member while the others wait.
-template <bool kSpherical> void EdgeFluxes(D& d)
+// Phases 3 and 4: the outer rows and columns follow their inner neighbours,
+// the rows first. Row edges of column i read only column i; the west edge
+// reads column 2 and the east edge column nx - 1, each after its rows.
+template <bool kSpherical> void RowEdges(D& d, int i)
 {
-    const int nx = d.nx;
     const int ny = d.ny;
+    float* Mc = d.fluxM[kCur][i];
+    float* Mn = d.fluxM[kNext][i];
+    float* Nc = d.fluxN[kCur][i];
+    float* Nn = d.fluxN[kNext][i];
+    const float* h = d.depth[i];
+    const float* en = d.eta[kNext][i];
+    Mn[1] = (Mc[1] + Mn[2]) * 0.5f;
+    Nn[1] = (Nc[1] + Nn[2]) * 0.5f;
+    d.depthM[i][1] = d.depthN[i][1] = en[1] + h[1];
+    if constexpr (kSpherical)
+    {
+        Mn[ny] = (Mn[ny - 1] + Mc[ny]) * 0.5f;
+        Nn[ny] = (Nn[ny - 1] + Nc[ny]) * 0.5f;
+        d.depthM[i][ny] = d.depthN[i][ny] = h[ny] + en[ny];
+    }
+}
+
+template <bool kSpherical> void WestEdge(D& d)
+{
     RuvoMorvikGrid& Mc = d.fluxM[kCur];
     RuvoMorvikGrid& Mn = d.fluxM[kNext];
     RuvoMorvikGrid& Nc = d.fluxN[kCur];
     RuvoMorvikGrid& Nn = d.fluxN[kNext];
     const RuvoMorvikGrid& h = d.depth;
     const RuvoMorvikGrid& en = d.eta[kNext];
-    for (int i = 1; i <= nx; ++i)
-    {
-        Mn[i][1] = (Mc[i][1] + Mn[i][2]) * 0.5f;
-        Nn[i][1] = (Nc[i][1] + Nn[i][2]) * 0.5f;
-        d.depthM[i][1] = d.depthN[i][1] = en[i][1] + h[i][1];
-        if constexpr (kSpherical)
-        {
-            Mn[i][ny] = (Mn[i][ny - 1] + Mc[i][ny]) * 0.5f;
-            Nn[i][ny] = (Nn[i][ny - 1] + Nc[i][ny]) * 0.5f;
-            d.depthM[i][ny] = d.depthN[i][ny] = h[i][ny] + en[i][ny];
-        }
-    }
-    for (int j = 1; j <= ny; ++j)
+    for (int j = 1; j <= d.ny; ++j)
     {
         Mn[1][j] = (Mc[1][j] + Mn[2][j]) * 0.5f;
         Nn[1][j] = (Nc[1][j] + Nn[2][j]) * 0.5f;
@@ -657,17 +657,47 @@ template <bool kSpherical> void EdgeFluxes(D& d)
         if constexpr (kSpherical)
         {
             d.depthN[1][j] = en[1][j] + h[1][j];
-            Mn[nx][j] = (Mn[nx - 1][j] + Mc[nx][j]) * 0.5f;
-            Nn[nx][j] = (Nn[nx - 1][j] + Nc[nx][j]) * 0.5f;
-            d.depthM[nx][j] = d.depthN[nx][j] = en[nx][j] + h[nx][j];
         }
+    }
+}
+
+// The spherical form's east edge; the Cartesian form has none.
+void EastEdge(D& d)
+{
+    const int nx = d.nx;
+    RuvoMorvikGrid& Mc = d.fluxM[kCur];
+    RuvoMorvikGrid& Mn = d.fluxM[kNext];
+    RuvoMorvikGrid& Nc = d.fluxN[kCur];
+    RuvoMorvikGrid& Nn = d.fluxN[kNext];
+    const RuvoMorvikGrid& h = d.depth;
+    const RuvoMorvikGrid& en = d.eta[kNext];
+    for (int j = 1; j <= d.ny; ++j)
+    {
+        Mn[nx][j] = (Mn[nx - 1][j] + Mc[nx][j]) * 0.5f;
+        Nn[nx][j] = (Nn[nx - 1][j] + Nc[nx][j]) * 0.5f;
+        d.depthM[nx][j] = d.depthN[nx][j] = en[nx][j] + h[nx][j];
+    }
+}
+
+template <bool kSpherical> void EdgeFluxes(D& d)
+{
+    for (int i = 1; i <= d.nx; ++i)
+    {
+        RowEdges<kSpherical>(d, i);
+    }
+    WestEdge<kSpherical>(d);
+    if constexpr (kSpherical)
+    {
+        EastEdge(d);
     }
 }
 
 template <bool kSpherical> float MomentumPhases(RuvoMorvikTeam& team, D& d, const StepParams& p)
 {
-    const float report = FaceDepthsAndReport<kSpherical>(team, d, p);
-    Fluxes<kSpherical>(team, d, p);
+    float mine = 0.0f;
+    team.ForColumns(1, d.nx, [&](int i) { mine = FaceDepthColumn<kSpherical>(d, p, i, mine); });
+    const float report = team.Largest(mine);
+    team.ForColumns(2, d.nx, [&](int i) { FluxColumn<kSpherical>(d, p, i); });
     team.Barrier();
     team.Alone([&d] { EdgeFluxes<kSpherical>(d); });
     return report;
@@ -723,10 +753,10 @@ template <bool kSpherical> inline void StoreLevel(D& d, int i, int j, double e, 
 }
 
 // Equal fluxes on both faces of each axis leave the level as it is.
-inline bool Balanced(D& d, int i, int j)
+inline bool Balanced(D& d, int i, int j, int fluxLevel)
 {
-    const RuvoMorvikGrid& Mc = d.fluxM[kCur];
-    const RuvoMorvikGrid& Nc = d.fluxN[kCur];
+    const RuvoMorvikGrid& Mc = d.fluxM[fluxLevel];
+    const RuvoMorvikGrid& Nc = d.fluxN[fluxLevel];
     if (Mc[i][j] == Mc[i - 1][j] && Nc[i][j] == Nc[i][j - 1])
     {
         const float level = d.eta[kCur][i][j];
@@ -744,50 +774,53 @@ inline double ZeroBelowEps(double e)
     return std::fabs(e) < kEps ? 0.0 : e;
 }
 
-// The interior levels, then the radiating edges on one member.
-template <bool kSpherical> void MassPhase(RuvoMorvikTeam& team, D& d, const StepParams& p)
+// Cartesian column and row 2 take part, so that the radiating edges see the
+// interior's level and not a frozen one.
+template <bool kSpherical> constexpr int kFirstMassColumn = kSpherical ? 3 : 2;
+
+// The interior mass update of column i, with the current fluxes read from
+// level `fluxLevel`.
+template <bool kSpherical> void MassColumn(D& d, const StepParams& p, int i, int fluxLevel)
 {
-    const int nx = d.nx;
+    constexpr int first = kFirstMassColumn<kSpherical>;
     const int ny = d.ny;
     const double s = p.stepScale;
     const double sr = kSpherical ? 0.0 : s * static_cast<double>(p.dtOverDx);
-    const MassColumnFn massColumn = Kernels<kSpherical>().mass;
-    // Cartesian column and row 2 take part, so that the radiating edges see
-    // the interior's level and not a frozen one.
-    const int first = kSpherical ? 3 : 2;
-    team.ForColumns(first, nx - 1,
-                    [&](int i)
-                    {
-                        const float* Mc0 = d.fluxM[kCur][i - 1];
-                        const float* Mc1 = d.fluxM[kCur][i];
-                        const float* Nc = d.fluxN[kCur][i];
-                        const float* ec = d.eta[kCur][i];
-                        for (int j = massColumn(d, p, sr, i, first, ny); j <= ny - 1; ++j)
-                        {
-                            if (Balanced(d, i, j))
-                            {
-                                continue;
-                            }
-                            double e;
-                            if constexpr (kSpherical)
-                            {
-                                const double cj = d.latCos[static_cast<std::size_t>(j)];
-                                const double cs = d.latCos[static_cast<std::size_t>(j - 1)];
-                                const double divergence =
-                                    (cj * Nc[j] + (static_cast<double>(Mc1[j]) - Mc0[j])) -
-                                    cs * static_cast<double>(Nc[j - 1]);
-                                e = ZeroBelowEps(static_cast<double>(ec[j]) -
-                                                 divergence * (static_cast<double>(d.dtOverDx[i][j]) * s));
-                            }
-                            else
-                            {
-                                const double divergence = ((static_cast<double>(Mc1[j]) - Mc0[j]) + Nc[j]) -
-                                                          static_cast<double>(Nc[j - 1]);
-                                e = ZeroBelowEps(static_cast<double>(ec[j]) - divergence * sr);
-                            }
-                            StoreLevel<kSpherical>(d, i, j, e, p);
-                        }
-                    });
+    const float* Mc0 = d.fluxM[fluxLevel][i - 1];
+    const float* Mc1 = d.fluxM[fluxLevel][i];
+    const float* Nc = d.fluxN[fluxLevel][i];
+    const float* ec = d.eta[kCur][i];
+    for (int j = Kernels<kSpherical>().mass(d, p, sr, i, first, ny, fluxLevel); j <= ny - 1; ++j)
+    {
+        if (Balanced(d, i, j, fluxLevel))
+        {
+            continue;
+        }
+        double e;
+        if constexpr (kSpherical)
+        {
+            const double cj = d.latCos[static_cast<std::size_t>(j)];
+            const double cs = d.latCos[static_cast<std::size_t>(j - 1)];
+            const double divergence =
+                (cj * Nc[j] + (static_cast<double>(Mc1[j]) - Mc0[j])) - cs * static_cast<double>(Nc[j - 1]);
+            e = ZeroBelowEps(static_cast<double>(ec[j]) -
+                             divergence * (static_cast<double>(d.dtOverDx[i][j]) * s));
+        }
+        else
+        {
+            const double divergence =
+                ((static_cast<double>(Mc1[j]) - Mc0[j]) + Nc[j]) - static_cast<double>(Nc[j - 1]);
+            e = ZeroBelowEps(static_cast<double>(ec[j]) - divergence * sr);
+        }
+        StoreLevel<kSpherical>(d, i, j, e, p);
+    }
+}
+
+// The interior levels, then the radiating edges on one member.
+template <bool kSpherical> void MassPhase(RuvoMorvikTeam& team, D& d, const StepParams& p)
+{
+    team.ForColumns(kFirstMassColumn<kSpherical>, d.nx - 1,
+                    [&](int i) { MassColumn<kSpherical>(d, p, i, kCur); });
     team.Barrier();
     team.Alone(
         [&d, &p]
@@ -854,43 +887,65 @@ void UpdateMass(RuvoMorvikTeam& team, D& d, const StepParams& p)
     }
 }
 
+namespace
+{
+// The Cartesian edge cell c radiates from its inner neighbour b.
+inline void RadiateCartesian(D& d, double ratio, int ci, int cj, int bi, int bj)
+{
+    float& en = d.eta[kNext][ci][cj];
+    const float h = d.depth[ci][cj];
+    const float depth = en + h;
+    if (depth <= 0.0001f)
+    {
+        return;
+    }
+    const double ec = d.eta[kCur][ci][cj];
+    float level = static_cast<float>(std::sqrt(static_cast<double>(depth) * kG) * ratio *
+                                         (static_cast<double>(d.eta[kCur][bi][bj]) - ec) +
+                                     ec);
+    if (std::fabs(level) < 0.001f)
+    {
+        level = 0.0f;
+    }
+    en = level;
+    d.totalDepth[kNext][ci][cj] = level + h;
+}
+
+// A step of stepScale base steps radiates as far as it propagates.
+inline double CartesianRatio(const StepParams& p)
+{
+    return static_cast<double>(p.stepScale) * static_cast<double>(p.dtOverDx);
+}
+
+// The west and east edges; they read columns 2 and nx - 1 and write only
+// columns 1 and nx.
+void RadiateColumnsCartesian(D& d, const StepParams& p)
+{
+    const double ratio = CartesianRatio(p);
+    for (int j = 1; j <= d.ny; ++j)
+    {
+        RadiateCartesian(d, ratio, 1, j, 2, j);
+        RadiateCartesian(d, ratio, d.nx, j, d.nx - 1, j);
+    }
+}
+
+// The south and north edge cells of column i, which read only column i.
+void RadiateRowsCartesian(D& d, const StepParams& p, int i)
+{
+    const double ratio = CartesianRatio(p);
+    RadiateCartesian(d, ratio, i, 1, i, 2);
+    RadiateCartesian(d, ratio, i, d.ny, i, d.ny - 1);
+}
+} // namespace
+
 // The edges are a few thousand cells: one member runs them while the others
 // wait, as sharing them would cost more in barriers than they take.
 void RadiateBoundaryCartesian(D& d, const StepParams& p)
 {
-    const int nx = d.nx;
-    const int ny = d.ny;
-    // A step of stepScale base steps radiates as far as it propagates.
-    const double ratio = static_cast<double>(p.stepScale) * static_cast<double>(p.dtOverDx);
-    const auto radiate = [&d, ratio](int ci, int cj, int bi, int bj)
+    RadiateColumnsCartesian(d, p);
+    for (int i = 1; i <= d.nx; ++i)
     {
-        float& en = d.eta[kNext][ci][cj];
-        const float h = d.depth[ci][cj];
-        const float depth = en + h;
-        if (depth <= 0.0001f)
-        {
-            return;
-        }
-        const double ec = d.eta[kCur][ci][cj];
-        float level = static_cast<float>(std::sqrt(static_cast<double>(depth) * kG) * ratio *
-                                             (static_cast<double>(d.eta[kCur][bi][bj]) - ec) +
-                                         ec);
-        if (std::fabs(level) < 0.001f)
-        {
-            level = 0.0f;
-        }
-        en = level;
-        d.totalDepth[kNext][ci][cj] = level + h;
-    };
-    for (int j = 1; j <= ny; ++j)
-    {
-        radiate(1, j, 2, j);
-        radiate(nx, j, nx - 1, j);
-    }
-    for (int i = 1; i <= nx; ++i)
-    {
-        radiate(i, 1, i, 2);
-        radiate(i, ny, i, ny - 1);
+        RadiateRowsCartesian(d, p, i);
     }
 }
 
@@ -931,47 +986,66 @@ void ComputeSphericalCoefficients(double arcMinutes, double dtDomain, D& d)
     }
 }
 
+namespace
+{
+// Radiates the spherical edge cell c with the level difference `difference`
+// and copies the result to the outer cell o.
+inline void RadiateSpherical(D& d, double s, int ci, int cj, double difference, int oi, int oj)
+{
+    float& en = d.eta[kNext][ci][cj];
+    const float h = d.depth[ci][cj];
+    const double depth = static_cast<double>(en) + h;
+    if (depth <= kEps)
+    {
+        return;
+    }
+    float level = static_cast<float>(std::sqrt(depth * kG) * (static_cast<double>(d.dtOverDx[ci][cj]) * s) *
+                                         difference +
+                                     d.eta[kCur][ci][cj]);
+    if (std::fabs(level) < kEpsF)
+    {
+        level = 0.0f;
+    }
+    en = level;
+    d.totalDepth[kNext][ci][cj] = level + h;
+    d.eta[kNext][oi][oj] = level;
+    d.totalDepth[kNext][oi][oj] = level + h;
+}
+
+// The west and east edges: columns 2 and nx - 1 radiate from columns 3 and
+// nx - 2 and are copied to columns 1 and nx.
+void RadiateColumnsSpherical(D& d, const StepParams& p)
+{
+    const int nx = d.nx;
+    const double s = p.stepScale;
+    const RuvoMorvikGrid& ec = d.eta[kCur];
+    for (int j = 1; j <= d.ny; ++j)
+    {
+        RadiateSpherical(d, s, 2, j, static_cast<double>(ec[3][j]) - ec[2][j], 1, j);
+        RadiateSpherical(d, s, nx - 1, j, static_cast<double>(ec[nx - 2][j]) - ec[nx - 1][j], nx, j);
+    }
+}
+
+// The south and north edge cells of column i, which read only column i.
+void RadiateRowsSpherical(D& d, const StepParams& p, int i)
+{
+    const int ny = d.ny;
+    const double s = p.stepScale;
+    const float* ec = d.eta[kCur][i];
+    const double c2 = d.latCos[2];
+    const double c3 = d.latCos[3];
+    RadiateSpherical(d, s, i, 2, ec[3] * c3 - ec[2] * c2, i, 1);
+    RadiateSpherical(d, s, i, ny - 1, static_cast<double>(ec[ny - 2]) - ec[ny - 1], i, ny);
+}
+} // namespace
+
 // On one member, as the Cartesian edges.
 void RadiateBoundarySpherical(D& d, const StepParams& p)
 {
-    const int nx = d.nx;
-    const int ny = d.ny;
-    const double s = p.stepScale;
-    // Radiates cell c from b with the level difference `difference` and
-    // copies the result to the outer cell o.
-    const auto radiate = [&d, s](int ci, int cj, double difference, int oi, int oj)
+    RadiateColumnsSpherical(d, p);
+    for (int i = 1; i <= d.nx; ++i)
     {
-        float& en = d.eta[kNext][ci][cj];
-        const float h = d.depth[ci][cj];
-        const double depth = static_cast<double>(en) + h;
-        if (depth <= kEps)
-        {
-            return;
-        }
-        float level = static_cast<float>(std::sqrt(depth * kG) *
-                                             (static_cast<double>(d.dtOverDx[ci][cj]) * s) * difference +
-                                         d.eta[kCur][ci][cj]);
-        if (std::fabs(level) < kEpsF)
-        {
-            level = 0.0f;
-        }
-        en = level;
-        d.totalDepth[kNext][ci][cj] = level + h;
-        d.eta[kNext][oi][oj] = level;
-        d.totalDepth[kNext][oi][oj] = level + h;
-    };
-    const RuvoMorvikGrid& ec = d.eta[kCur];
-    for (int j = 1; j <= ny; ++j)
-    {
-        radiate(2, j, static_cast<double>(ec[3][j]) - ec[2][j], 1, j);
-        radiate(nx - 1, j, static_cast<double>(ec[nx - 2][j]) - ec[nx - 1][j], nx, j);
-    }
-    const double c2 = d.latCos[2];
-    const double c3 = d.latCos[3];
-    for (int i = 1; i <= nx; ++i)
-    {
-        radiate(i, 2, ec[i][3] * c3 - ec[i][2] * c2, i, 1);
-        radiate(i, ny - 1, static_cast<double>(ec[i][ny - 2]) - ec[i][ny - 1], i, ny);
+        RadiateRowsSpherical(d, p, i);
     }
 }
 
