@@ -138,7 +138,7 @@ void InterpolateSourceToChild(const RuvoMorvikGrid& P, RuvoMorvikGrid& C, const 
 
 void ParentToChildFluxes(const RuvoMorvikGrid& childDepth, RuvoMorvikGrid& childN, RuvoMorvikGrid& childM,
                          const RuvoMorvikGrid& parentM, const RuvoMorvikGrid& parentN,
-                         const RuvoNestPlacement& place)
+                         const RuvoNestPlacement& place, int column)
 {
     const int cnx = place.childNx;
     const int cny = place.childNy;
@@ -151,22 +151,43 @@ void ParentToChildFluxes(const RuvoMorvikGrid& childDepth, RuvoMorvikGrid& child
             g[i][j] = v;
         }
     };
-    const int bottom = ClampIndex(place.r0, pny);
-    const int top = ClampIndex(FarFace(cny) + place.r0, pny);
-    for (int k = 1; k <= cnx - 1; ++k)
+    const int k = column;
+    if (1 <= k && k <= cnx - 1)
     {
+        const int bottom = ClampIndex(place.r0, pny);
+        const int top = ClampIndex(FarFace(cny) + place.r0, pny);
         setIfWet(childN, k, 2, EdgeValue(k, place.c0, pnx, [&](int p) { return parentN[p][bottom]; }));
         setIfWet(childN, k, cny - 2, EdgeValue(k, place.c0, pnx, [&](int p) { return parentN[p][top]; }));
     }
-    const int right = ClampIndex(FarFace(cnx) + place.c0, pnx);
-    const int left = ClampIndex(place.c0, pnx);
-    for (int k = 1; k <= cny - 2; ++k)
+    if (column == cnx - 2)
     {
-        setIfWet(childM, cnx - 2, k, EdgeValue(k, place.r0, pny, [&](int p) { return parentM[right][p]; }));
+        const int right = ClampIndex(FarFace(cnx) + place.c0, pnx);
+        for (int r = 1; r <= cny - 2; ++r)
+        {
+            setIfWet(childM, cnx - 2, r,
+                     EdgeValue(r, place.r0, pny, [&](int p) { return parentM[right][p]; }));
+        }
     }
-    for (int k = 1; k <= cny - 2; ++k)
+    if (column == 2)
     {
-        setIfWet(childM, 2, k, EdgeValue(k, place.r0, pny, [&](int p) { return parentM[left][p]; }));
+        const int left = ClampIndex(place.c0, pnx);
+        for (int r = 1; r <= cny - 2; ++r)
+        {
+            setIfWet(childM, 2, r, EdgeValue(r, place.r0, pny, [&](int p) { return parentM[left][p]; }));
+        }
+    }
+}
+
+void ParentToChildFluxes(const RuvoMorvikGrid& childDepth, RuvoMorvikGrid& childN, RuvoMorvikGrid& childM,
+                         const RuvoMorvikGrid& parentM, const RuvoMorvikGrid& parentN,
+                         const RuvoNestPlacement& place)
+{
+    // No cell is set twice but within one column, so column by column is
+    // the order of the whole; a child too narrow for its edges still has
+    // margin columns 0 and 2.
+    for (int column = 0; column <= std::max(place.childNx - 1, 2); ++column)
+    {
+        ParentToChildFluxes(childDepth, childN, childM, parentM, parentN, place, column);
     }
 }
 

@@ -30,6 +30,10 @@ void InterpolateSourceToChild(const RuvoMorvikGrid& P, RuvoMorvikGrid& C, const 
 void ParentToChildFluxes(const RuvoMorvikGrid& childDepth, RuvoMorvikGrid& childN, RuvoMorvikGrid& childM,
                          const RuvoMorvikGrid& parentM, const RuvoMorvikGrid& parentN,
                          const RuvoNestPlacement& place);
+// The same in child column `column` only.
+void ParentToChildFluxes(const RuvoMorvikGrid& childDepth, RuvoMorvikGrid& childN, RuvoMorvikGrid& childM,
+                         const RuvoMorvikGrid& parentM, const RuvoMorvikGrid& parentN,
+                         const RuvoNestPlacement& place, int column);
 
 // Sets the parent's level on the four edge lines of the child's footprint to
 // the mean of the wet child cells beneath each (0 where five or fewer are

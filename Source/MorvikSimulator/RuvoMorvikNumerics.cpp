@@ -1118,6 +1118,249 @@ void CopyNextToCurrent(D& d, int threads)
     RunTeam(threads, [&d](RuvoMorvikTeam& team) { CopyNextToCurrent(team, d); });
 }
 
+namespace
+{
+enum CopiedFields
+{
+    kLevels = 1, // eta and totalDepth
+    kFluxes = 2  // fluxM and fluxN
+};
+
+void CopyColumn(D& d, int i, int fields)
+{
+    const auto copy = [&d, i](RuvoMorvikGrid* pair)
+    {
+        const float* next = pair[kNext][i];
+        std::copy(next + 1, next + d.ny + 1, pair[kCur][i] + 1);
+    };
+    if (fields & kLevels)
+    {
+        copy(d.eta);
+        copy(d.totalDepth);
+    }
+    if (fields & kFluxes)
+    {
+        copy(d.fluxM);
+        copy(d.fluxN);
+    }
+}
+
+// The columns whose edge cells read another column: radiated together by
+// one member after the interior's levels are known.
+template <bool kSpherical> bool RadiatedWithColumns(const D& d, int i)
+{
+    return kSpherical ? (i <= 2 || i >= d.nx - 1) : (i == 1 || i == d.nx);
+}
+
+template <bool kSpherical> void RadiateRows(D& d, const StepParams& p, int i)
+{
+    if constexpr (kSpherical)
+    {
+        RadiateRowsSpherical(d, p, i);
+    }
+    else
+    {
+        RadiateRowsCartesian(d, p, i);
+    }
+}
+
+// Mass update and edges; each column's current fluxes are taken from the
+// next level first where the previous sub-step left them there.
+template <bool kSpherical>
+void FusedMass(RuvoMorvikTeam& team, D& d, const StepParams& p, const SubStepPlan& plan)
+{
+    const int nx = d.nx;
+    const int fluxLevel = plan.fluxesInNext ? kNext : kCur;
+    team.ForColumns(1, nx,
+                    [&](int i)
+                    {
+                        if (plan.fluxesInNext)
+                        {
+                            CopyColumn(d, i, kFluxes);
+                        }
+                        if (kFirstMassColumn<kSpherical> <= i && i <= nx - 1)
+                        {
+                            MassColumn<kSpherical>(d, p, i, fluxLevel);
+                        }
+                        if (!RadiatedWithColumns<kSpherical>(d, i))
+                        {
+                            RadiateRows<kSpherical>(d, p, i);
+                        }
+                    });
+    team.Barrier();
+}
+
+// The edge columns' radiation and face depths on the first member, the
+// other face depths on all; the largest report.
+template <bool kSpherical>
+float FusedFaceDepths(RuvoMorvikTeam& team, D& d, const StepParams& p, const SubStepPlan& plan)
+{
+    const int nx = d.nx;
+    const bool between = static_cast<bool>(plan.betweenUpdates);
+    if (team.Rank() == 0)
+    {
+        if constexpr (kSpherical)
+        {
+            RadiateColumnsSpherical(d, p);
+        }
+        else
+        {
+            RadiateColumnsCartesian(d, p);
+        }
+        for (int i = 1; i <= nx; ++i)
+        {
+            if (RadiatedWithColumns<kSpherical>(d, i))
+            {
+                RadiateRows<kSpherical>(d, p, i);
+            }
+        }
+        if (between)
+        {
+            plan.betweenUpdates();
+        }
+    }
+    if (between)
+    {
+        team.Barrier();
+    }
+    // A column's face depths read the column east of it.
+    const auto firstMemberOnly = [&](int i)
+    {
+        return !between && (RadiatedWithColumns<kSpherical>(d, i) ||
+                            (i < nx && RadiatedWithColumns<kSpherical>(d, i + 1)));
+    };
+    float mine = 0.0f;
+    team.ForColumns(1, nx,
+                    [&](int i)
+                    {
+                        if (!firstMemberOnly(i))
+                        {
+                            mine = FaceDepthColumn<kSpherical>(d, p, i, mine);
+                        }
+                    });
+    if (team.Rank() == 0)
+    {
+        for (int i = 1; i <= nx; ++i)
+        {
+            if (firstMemberOnly(i))
+            {
+                mine = FaceDepthColumn<kSpherical>(d, p, i, mine);
+            }
+        }
+    }
+    return team.Largest(mine);
+}
+
+// Fluxes with their row edges and, where no hook comes after the momentum
+// update, the level copy, column by column; the member of column 2 does the
+// west edge and that of column nx, which also owns nx - 1, the east edge.
+template <bool kSpherical>
+void FusedFluxes(RuvoMorvikTeam& team, D& d, const StepParams& p, const SubStepPlan& plan)
+{
+    const int nx = d.nx;
+    const int copied = plan.afterMomentum ? 0 : kLevels;
+    team.ForColumns(2, nx,
+                    [&](int i)
+                    {
+                        FluxColumn<kSpherical>(d, p, i);
+                        RowEdges<kSpherical>(d, i);
+                        CopyColumn(d, i, copied);
+                        if (i == 2)
+                        {
+                            RowEdges<kSpherical>(d, 1);
+                            WestEdge<kSpherical>(d);
+                            CopyColumn(d, 1, copied);
+                        }
+                        if (kSpherical && i == nx)
+                        {
+                            EastEdge(d);
+                        }
+                    });
+    if (plan.afterFluxes)
+    {
+        team.ForColumns(2, nx,
+                        [&](int i)
+                        {
+                            if (i == 2)
+                            {
+                                plan.afterFluxes(1);
+                            }
+                            plan.afterFluxes(i);
+                        });
+    }
+    team.Barrier();
+}
+
+template <bool kSpherical>
+float Fused(RuvoMorvikTeam& team, D& d, const StepParams& p, const SubStepPlan& plan)
+{
+    if (plan.beforeMass)
+    {
+        team.Alone(plan.beforeMass);
+    }
+    FusedMass<kSpherical>(team, d, p, plan);
+    const float report = FusedFaceDepths<kSpherical>(team, d, p, plan);
+    FusedFluxes<kSpherical>(team, d, p, plan);
+    if (plan.afterMomentum)
+    {
+        team.Alone(plan.afterMomentum);
+    }
+    const int copied = (plan.afterMomentum ? kLevels : 0) | (plan.keepFluxesInNext ? 0 : kFluxes);
+    if (copied != 0)
+    {
+        team.ForColumns(1, d.nx, [&](int i) { CopyColumn(d, i, copied); });
+        team.Barrier();
+    }
+    return report;
+}
+} // namespace
+
+float AdvanceDomain(RuvoMorvikTeam& team, D& d, const StepParams& p, const SubStepPlan& plan)
+{
+    // The edge columns of a narrower domain overlap: it takes the plain order.
+    if (d.nx < 6 || d.ny < 6)
+    {
+        if (plan.fluxesInNext)
+        {
+            team.ForColumns(1, d.nx, [&](int i) { CopyColumn(d, i, kFluxes); });
+            team.Barrier();
+        }
+        if (plan.beforeMass)
+        {
+            team.Alone(plan.beforeMass);
+        }
+        UpdateMass(team, d, p);
+        if (plan.betweenUpdates)
+        {
+            team.Alone(plan.betweenUpdates);
+        }
+        const float report = UpdateMomentum(team, d, p);
+        if (plan.afterMomentum)
+        {
+            team.Alone(plan.afterMomentum);
+        }
+        CopyNextToCurrent(team, d);
+        if (plan.afterFluxes)
+        {
+            team.Alone(
+                [&]
+                {
+                    for (int i = 0; i <= d.nx; ++i)
+                    {
+                        plan.afterFluxes(i);
+                    }
+                });
+        }
+        return report;
+    }
+    return d.IsSpherical() ? Fused<true>(team, d, p, plan) : Fused<false>(team, d, p, plan);
+}
+
+float AdvanceDomain(D& d, const StepParams& p)
+{
+    return ReportOfTeam(p.threads, [&](RuvoMorvikTeam& team) { return AdvanceDomain(team, d, p, {}); });
+}
+
 bool UseKernelPath(KernelPath path)
 {
     if (!Supports(path))

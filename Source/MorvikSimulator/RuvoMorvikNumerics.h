@@ -3,6 +3,8 @@
 #include "RuvoMorvikDomain.h"
 #include "RuvoMorvikTeam.h"
 
+#include <functional>
+
 // The finite-difference update of one domain of the second CPU engine: the
 // mass update of the water level with radiating edges, then the momentum
 // update of the two discharge fluxes in four phases. The interior loops share
@@ -66,6 +68,38 @@ double StableRunStep(const RuvoMorvikDomain& d, int subSteps, float dx0);
 
 // The current level of eta, fluxM, fluxN and totalDepth becomes the next.
 void CopyNextToCurrent(RuvoMorvikDomain& d, int threads);
+
+// What a sub-step of a nested run adds to the step of one domain. The hooks
+// run on one member; the fluxes may pass from one sub-step to the next in
+// the next level alone, saving the copy and its barrier.
+struct SubStepPlan
+{
+    // The current fluxes are still in the next level only, where the
+    // previous sub-step left them: the mass update reads them there.
+    bool fluxesInNext = false;
+    // The new fluxes stay in the next level only, for the next sub-step.
+    bool keepFluxesInNext = false;
+    // Before the mass update (the parent's fluxes on the edges).
+    std::function<void()> beforeMass;
+    // Between the mass and the momentum update (the series fluxes).
+    std::function<void()> betweenUpdates;
+    // After the momentum update, before the levels are copied (a child's
+    // levels back to its parent).
+    std::function<void()> afterMomentum;
+    // On column i once its new fluxes are final, by the member that owns it
+    // (the parent's fluxes for the next sub-step, into the next level).
+    std::function<void(int)> afterFluxes;
+};
+
+// UpdateDomain then CopyNextToCurrent, with the same bits, in three barriers:
+// the level copy and the edges are done by each column's member as its
+// column is finished, and the edge cells that read other columns are done
+// by one member while the others go on with the interior. Returns the step
+// report to every member.
+[[nodiscard]] float AdvanceDomain(RuvoMorvikTeam& team, RuvoMorvikDomain& d, const StepParams& p,
+                                  const SubStepPlan& plan);
+// The same on a team of its own, with nothing added.
+[[nodiscard]] float AdvanceDomain(RuvoMorvikDomain& d, const StepParams& p);
 
 // The same updates by every member of a team that is already running; each
 // ends with a barrier, and each member receives the step report.

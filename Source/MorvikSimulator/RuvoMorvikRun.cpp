@@ -459,69 +459,71 @@ template <typename F> void RuvoMorvikRun::ForEachSeriesCell(const RuvoSimulation
     }
 }
 
-void RuvoMorvikRun::AdvanceRecord(RuvoMorvik::RuvoMorvikTeam& team, const RuvoSimulationOptions& options,
-                                  std::size_t k, float t, bool forceFluxes, float fluxX, float fluxY)
+void RuvoMorvikRun::AdvanceThroughCall(RuvoMorvik::RuvoMorvikTeam& team, const RuvoSimulationOptions& options,
+                                       std::size_t d, float t, bool forceFluxes, float fluxX, float fluxY)
 {
-    RuvoMorvikDomain& record = records[k];
-    const RuvoMorvik::StepParams p = ParamsFor(options, k, t);
-    RuvoMorvik::UpdateMass(team, record, p);
-    if (forceFluxes && record.IsSpherical())
+    using D = RuvoMorvikDomain;
+    RuvoMorvikDomain& record = records[d];
+    const RuvoMorvik::StepParams p = ParamsFor(options, d, t);
+    const int subSteps = SubSteps(d);
+    RuvoMorvikDomain* parent = d > 0 ? &records[d - 1] : nullptr;
+    RuvoMorvikDomain* child = d + 1 < records.size() ? &records[d + 1] : nullptr;
+    const RuvoMorvik::RuvoNestPlacement above =
+        parent ? RuvoMorvik::PlaceChild(*parent, record) : RuvoMorvik::RuvoNestPlacement{};
+    // The parent's fluxes hold for the whole parent step: the child's own
+    // momentum update would replace them after each sub-step.
+    const auto parentFluxes = [&](int level, int column)
     {
-        team.Alone(
-            [&]
+        RuvoMorvik::ParentToChildFluxes(record.depth, record.fluxN[level], record.fluxM[level],
+                                        parent->fluxM[D::kCur], parent->fluxN[D::kCur], above, column);
+    };
+    for (int sub = 0; sub < subSteps; ++sub)
+    {
+        const bool last = sub + 1 == subSteps;
+        RuvoMorvik::SubStepPlan plan;
+        plan.fluxesInNext = sub > 0;
+        plan.keepFluxesInNext = !last;
+        if (parent != nullptr && sub == 0)
+        {
+            plan.beforeMass = [&]
+            {
+                RuvoMorvik::ParentToChildFluxes(record.depth, record.fluxN[D::kCur], record.fluxM[D::kCur],
+                                                parent->fluxM[D::kCur], parent->fluxN[D::kCur], above);
+            };
+        }
+        if (parent != nullptr && !last)
+        {
+            // Into the next level, which the next sub-step takes as current.
+            plan.afterFluxes = [&](int column) { parentFluxes(D::kNext, column); };
+        }
+        if (forceFluxes && record.IsSpherical())
+        {
+            plan.betweenUpdates = [&]
             {
                 ForEachSeriesCell(options,
                                   [&record, fluxX, fluxY](int i, int j)
                                   {
-                                      record.fluxM[RuvoMorvikDomain::kCur][i][j] = fluxX;
-                                      record.fluxN[RuvoMorvikDomain::kCur][i][j] = fluxY;
+                                      record.fluxM[D::kCur][i][j] = fluxX;
+                                      record.fluxN[D::kCur][i][j] = fluxY;
                                   });
-            });
-    }
-    const float report = RuvoMorvik::UpdateMomentum(team, record, p);
-    if (team.Rank() == 0)
-    {
-        record.stepReport = report;
-    }
-}
-
-void RuvoMorvikRun::AdvanceThroughCall(RuvoMorvik::RuvoMorvikTeam& team, const RuvoSimulationOptions& options,
-                                       std::size_t d, float t, bool forceFluxes, float fluxX, float fluxY)
-{
-    RuvoMorvikDomain& record = records[d];
-    const int subSteps = SubSteps(d);
-    for (int sub = 0; sub < subSteps; ++sub)
-    {
-        if (d > 0)
-        {
-            // The parent's fluxes hold for the whole parent step: the child's
-            // own momentum update would replace them after its first sub-step.
-            RuvoMorvikDomain& parent = records[d - 1];
-            team.Alone(
-                [&]
-                {
-                    RuvoMorvik::ParentToChildFluxes(
-                        record.depth, record.fluxN[RuvoMorvikDomain::kCur],
-                        record.fluxM[RuvoMorvikDomain::kCur], parent.fluxM[RuvoMorvikDomain::kCur],
-                        parent.fluxN[RuvoMorvikDomain::kCur], RuvoMorvik::PlaceChild(parent, record));
-                });
+            };
         }
-        AdvanceRecord(team, options, d, t, forceFluxes, fluxX, fluxY);
-        if (sub + 1 == subSteps && d + 1 < records.size())
+        if (child != nullptr && last)
         {
             // After the domain's own update, so that its mass update cannot
             // overwrite the child's levels before they are used.
-            RuvoMorvikDomain& child = records[d + 1];
-            team.Alone(
-                [&]
-                {
-                    RuvoMorvik::ChildToParentLevels(
-                        child.eta[RuvoMorvikDomain::kCur], child.eta[RuvoMorvikDomain::kNext],
-                        record.eta[RuvoMorvikDomain::kNext], child.depth, record.depth,
-                        record.totalDepth[RuvoMorvikDomain::kNext], RuvoMorvik::PlaceChild(record, child));
-                });
+            plan.afterMomentum = [&]
+            {
+                RuvoMorvik::ChildToParentLevels(
+                    child->eta[D::kCur], child->eta[D::kNext], record.eta[D::kNext], child->depth,
+                    record.depth, record.totalDepth[D::kNext], RuvoMorvik::PlaceChild(record, *child));
+            };
         }
-        RuvoMorvik::CopyNextToCurrent(team, record);
+        const float report = RuvoMorvik::AdvanceDomain(team, record, p, plan);
+        if (team.Rank() == 0)
+        {
+            record.stepReport = report;
+        }
     }
 }
 

@@ -86,13 +86,9 @@ private:
     bool ReadSeriesLine(float& level, float& fluxX, float& fluxY);
     // Calls f(i, j) on each cell of the outer domain that the time series forces.
     template <typename F> void ForEachSeriesCell(const RuvoSimulationOptions& options, F f);
-    // Advances record k by one of its sub-steps on every member of the team;
-    // the outer record takes the time-series fluxes between its mass and
-    // momentum updates.
-    void AdvanceRecord(RuvoMorvik::RuvoMorvikTeam& team, const RuvoSimulationOptions& options, std::size_t k,
-                       float t, bool forceFluxes, float fluxX, float fluxY);
-    // Every sub-step of record d in this call, with the exchanges with its
-    // parent and child.
+    // Every sub-step of record d in this call on every member of the team,
+    // with the exchanges with its parent and child; the outer record takes
+    // the time-series fluxes between its mass and momentum updates.
     void AdvanceThroughCall(RuvoMorvik::RuvoMorvikTeam& team, const RuvoSimulationOptions& options,
                             std::size_t d, float t, bool forceFluxes, float fluxX, float fluxY);
     void WriteGaugeRows(const RuvoSimulationOptions& options, std::size_t k, std::uint64_t step, float t);

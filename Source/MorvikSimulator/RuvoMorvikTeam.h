@@ -41,13 +41,19 @@ public:
     // visible to all after it.
     void Barrier();
 
-    // f(i) for this member's columns of first..last; no barrier.
+    // f(i) for this member's columns of first..last in increasing order; no
+    // barrier. The last column always goes with the one before it, so that
+    // the east edge can follow both on one member.
     template <typename F> void ForColumns(int first, int last, F f) const
     {
         const int stride = size * kColumnChunk;
         for (int chunk = first + rank * kColumnChunk; chunk <= last; chunk += stride)
         {
-            const int end = std::min(chunk + kColumnChunk - 1, last);
+            if (chunk == last && chunk > first)
+            {
+                continue;
+            }
+            const int end = chunk + kColumnChunk == last ? last : std::min(chunk + kColumnChunk - 1, last);
             for (int i = chunk; i <= end; ++i)
             {
                 f(i);
