@@ -150,8 +150,7 @@ void BM_NestedStep(benchmark::State& state)
     constexpr int kReference = 100;
     for (int n = 0; n < kReference; ++n)
     {
-        outer.stepReport = RuvoMorvik::UpdateDomain(outer, p);
-        RuvoMorvik::CopyNextToCurrent(outer, project.options.threads);
+        outer.stepReport = RuvoMorvik::AdvanceDomain(outer, p);
     }
     const double single = kReference * static_cast<double>(kSize) * kSize /
                           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -108,8 +108,7 @@ void BM_SphericalStep(benchmark::State& state)
     {
         p.timeMinutes = step * kDt / 60.0;
         p.timeSeconds = static_cast<int>(step * kDt);
-        benchmark::DoNotOptimize(RuvoMorvik::UpdateDomain(d, p));
-        RuvoMorvik::CopyNextToCurrent(d, threads);
+        benchmark::DoNotOptimize(RuvoMorvik::AdvanceDomain(d, p));
         ++step;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
