@@ -27,6 +27,7 @@ template <> struct Types<4>
     typedef double Doubles __attribute__((vector_size(32)));
     typedef long long Longs __attribute__((vector_size(32)));
     typedef unsigned long long Bits __attribute__((vector_size(32)));
+    typedef unsigned long long Words __attribute__((vector_size(16))); // a Mask's bits
 };
 
 template <> struct Types<8>
@@ -36,6 +37,7 @@ template <> struct Types<8>
     typedef double Doubles __attribute__((vector_size(64)));
     typedef long long Longs __attribute__((vector_size(64)));
     typedef unsigned long long Bits __attribute__((vector_size(64)));
+    typedef unsigned long long Words __attribute__((vector_size(32)));
 };
 
 #define RUVO_LANES_INLINE inline __attribute__((always_inline))
@@ -48,6 +50,7 @@ template <int W> struct Lanes
     typedef typename Types<W>::Doubles Doubles;
     typedef typename Types<W>::Longs Longs;
     typedef typename Types<W>::Bits Bits;
+    typedef typename Types<W>::Words Words;
 
     static RUVO_LANES_INLINE Floats Load(const float* p)
     {
@@ -58,25 +61,20 @@ template <int W> struct Lanes
 
     static RUVO_LANES_INLINE void Store(float* p, Floats v) { std::memcpy(p, &v, sizeof v); }
 
+    // A scalar operand of an integer vector operation stands for all lanes:
+    // adding it to zero broadcasts its bits in one instruction, where filling
+    // the lanes one by one does not always compile to one.
     static RUVO_LANES_INLINE Floats Splat(float f)
     {
+        int bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        const Mask lanes = Mask{} + bits;
         Floats v;
-        for (int l = 0; l < W; ++l)
-        {
-            v[l] = f;
-        }
+        std::memcpy(&v, &lanes, sizeof v);
         return v;
     }
 
-    static RUVO_LANES_INLINE Mask AllLanes(bool b)
-    {
-        Mask v;
-        for (int l = 0; l < W; ++l)
-        {
-            v[l] = b ? -1 : 0;
-        }
-        return v;
-    }
+    static RUVO_LANES_INLINE Mask AllLanes(bool b) { return Mask{} + (b ? -1 : 0); }
 
     static RUVO_LANES_INLINE Floats Select(Mask m, Floats a, Floats b) { return m ? a : b; }
     static RUVO_LANES_INLINE Floats Select(Mask m, float a, Floats b) { return m ? Splat(a) : b; }
@@ -94,12 +92,15 @@ template <int W> struct Lanes
         return a;
     }
 
+    // Folded 64 bits at a time: half the lanes to take out of the vector.
     static RUVO_LANES_INLINE bool Any(Mask m)
     {
-        int any = 0;
-        for (int l = 0; l < W; ++l)
+        Words words;
+        std::memcpy(&words, &m, sizeof m);
+        unsigned long long any = 0;
+        for (int l = 0; l < W / 2; ++l)
         {
-            any |= m[l];
+            any |= words[l];
         }
         return any != 0;
     }
@@ -168,6 +169,19 @@ template <int W> struct Lanes
     {
         return Lerp(Lerp((v.*Get)(x, y), (v.*Get)(x + 1, y), 0.5f),
                     Lerp((v.*Get)(x, y + 1), (v.*Get)(x + 1, y + 1), 0.5f), 0.5f);
+    }
+
+    // Quad at (x0, y0) where `first` is set, else at (x1, y1): the mean of
+    // the selected values, as selecting between both means gives, for a
+    // third of the arithmetic.
+    template <Floats (View::*Get)(int, int) const>
+    static RUVO_LANES_INLINE Floats QuadAt(Mask first, const View& v, int x0, int y0, int x1, int y1)
+    {
+        const Floats a = Select(first, (v.*Get)(x0, y0), (v.*Get)(x1, y1));
+        const Floats b = Select(first, (v.*Get)(x0 + 1, y0), (v.*Get)(x1 + 1, y1));
+        const Floats c = Select(first, (v.*Get)(x0, y0 + 1), (v.*Get)(x1, y1 + 1));
+        const Floats d = Select(first, (v.*Get)(x0 + 1, y0 + 1), (v.*Get)(x1 + 1, y1 + 1));
+        return Lerp(Lerp(a, b, 0.5f), Lerp(c, d, 0.5f), 0.5f);
     }
 
     static RUVO_LANES_INLINE Floats ZeroBelowFaceEps(Floats d) { return Select(d < 1e-5f, 0.0f, d); }
@@ -381,7 +395,7 @@ template <int W> struct Lanes
         const Floats dxY = Select(up, dxBelow, dxAbove);
         const Floats mY = Select(dxY < kEps, 0.0f, Select(up, v.M(x, y - 1), v.M(x, y + 1)));
         const Floats cY = Select(up, r.cBelow, r.cAbove);
-        const Floats qY = Select(up, Quad<&View::N>(v, x, y - 2), Quad<&View::N>(v, x, y));
+        const Floats qY = QuadAt<&View::N>(up, v, x, y - 2, x, y);
         const Floats fromY = Upwind(up, r.c * m * nBar / dx, mY * cY * qY / AtLeastEps(dxY), r.dtOverL);
         const Floats alongY = Select(Select(up, belowWet, aboveWet), alongX - fromY, alongX);
 
@@ -436,7 +450,7 @@ template <int W> struct Lanes
                               (v.T(x + 1, y + 1) >= kEps);
         const Floats dyX = Select(right, DY(fd, x - 1, 0), DY(fd, x + 1, 0));
         const Floats nX = Select(dyX < kEps, 0.0f, Select(right, v.N(x - 1, y), v.N(x + 1, y)));
-        const Floats qX = Select(right, Quad<&View::M>(v, x - 2, y), Quad<&View::M>(v, x, y));
+        const Floats qX = QuadAt<&View::M>(right, v, x - 2, y, x, y);
         const Floats fromX = Upwind(right, mBar * nn / dy, nX * qX / AtLeastEps(dyX), r.dtOverL);
         const Floats alongX = Select(Select(right, leftWet, rightWet), alongY - fromX, alongY);
 
