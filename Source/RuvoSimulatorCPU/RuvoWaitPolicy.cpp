@@ -1,11 +1,17 @@
 // Compiled into every executable that links an engine.
 //
-// OpenMP threads that wait at a barrier or for the next step spin by
-// default. On a machine whose processors are all busy, the spinning threads
-// take the time slices that the threads still computing need, and every step
-// waits for the slowest of them: runs slow down many times over. Waiting
-// threads that sleep cost a few microseconds per barrier on an idle machine,
-// against steps of milliseconds. A policy the user chose is kept.
+// OpenMP threads that wait at a barrier or for the next step spin, by
+// default for milliseconds. On a machine whose processors are all busy, the
+// spinning threads take the time slices that the threads still computing
+// need, and every step waits for the slowest of them: runs slow down many
+// times over. Threads that sleep at once lose the other way on an idle
+// machine: waking a team costs tens of microseconds a time, and a processor
+// woken from its idle state runs slower for a while. So a waiting thread
+// spins for a bounded time, longer than the waits of a step on an idle
+// machine (a block of rows finishing a little after the others, the run
+// thread's work between two steps), then sleeps: an idle machine keeps its
+// team awake through a run, a busy one soon has the processors back. A
+// policy the user chose is kept.
 //
 // The runtime reads its policy once, in its own initialiser. Nothing set in
 // this process reaches it: a function of the executable's pre-initialisation
@@ -13,14 +19,16 @@
 // environment the process started with back in place, and every later
 // initialiser may run after the runtime's. So the program starts itself once
 // more with the policy in its environment; the second start finds it set.
-// Where that fails (no /proc), the run goes on with spinning waits.
+// Where that fails (no /proc), the run goes on with the runtime's own waits.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
 
 namespace
 {
-constexpr char kPolicy[] = "OMP_WAIT_POLICY=PASSIVE";
+constexpr double kSpinSeconds = 500e-6;
 
 bool Names(const char* entry, const char* name)
 {
@@ -40,7 +48,58 @@ bool PolicyChosen(char** environment)
     return false;
 }
 
-void SleepWhileWaitingUnlessChosen(int, char** arguments, char** environment)
+double Seconds(const timespec& from, const timespec& to)
+{
+    return static_cast<double>(to.tv_sec - from.tv_sec) +
+           1e-9 * static_cast<double>(to.tv_nsec - from.tv_nsec);
+}
+
+// The runtime counts spins, each a load of the awaited word and a pause
+// instruction, whose length differs many times between processors: the count
+// that lasts kSpinSeconds is measured on this one with spins of that shape,
+// the shortest of a few tries, as any try may be interrupted.
+long long SpinCount()
+{
+    constexpr int kSpins = 2000;
+    volatile int awaited = 0;
+    double shortest = 1.0;
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        timespec from{};
+        timespec to{};
+        clock_gettime(CLOCK_MONOTONIC, &from);
+        for (int i = 0; i < kSpins && awaited == 0; ++i)
+        {
+            __builtin_ia32_pause();
+        }
+        clock_gettime(CLOCK_MONOTONIC, &to);
+        shortest = std::min(shortest, Seconds(from, to) / kSpins);
+    }
+    const double count = kSpinSeconds / std::max(shortest, 1e-10);
+    return static_cast<long long>(std::clamp(count, 1e3, 1e6));
+}
+
+// "GOMP_SPINCOUNT=<count>" into a buffer that outlives the process image.
+const char* SpinCountEntry(long long count)
+{
+    static char entry[48] = "GOMP_SPINCOUNT=";
+    char digits[24];
+    int n = 0;
+    do
+    {
+        digits[n++] = static_cast<char>('0' + count % 10);
+        count /= 10;
+    } while (count > 0);
+    char* at = entry + std::strlen(entry);
+    while (n > 0)
+    {
+        *at++ = digits[--n];
+    }
+    *at = '\0';
+    return entry;
+}
+
+void SpinThenSleepUnlessChosen(int, char** arguments, char** environment)
 {
     if (environment == nullptr || arguments == nullptr || PolicyChosen(environment))
     {
@@ -57,13 +116,12 @@ void SleepWhileWaitingUnlessChosen(int, char** arguments, char** environment)
         return;
     }
     std::memcpy(withPolicy, environment, count * sizeof(char*));
-    withPolicy[count] = const_cast<char*>(kPolicy);
+    withPolicy[count] = const_cast<char*>(SpinCountEntry(SpinCount()));
     withPolicy[count + 1] = nullptr;
     execve("/proc/self/exe", arguments, withPolicy);
-    std::free(withPolicy); // still this program: it runs with spinning waits
+    std::free(withPolicy); // still this program: it runs with the runtime's own waits
 }
 } // namespace
 
 __attribute__((section(".preinit_array"),
-               used)) static void (*const ruvoWaitPolicy)(int, char**,
-                                                          char**) = &SleepWhileWaitingUnlessChosen;
+               used)) static void (*const ruvoWaitPolicy)(int, char**, char**) = &SpinThenSleepUnlessChosen;
