@@ -458,19 +458,14 @@ RUVO_LANES_INLINE void RaiseMomentumFlux(float* p, Floats M, Floats N, Floats DM
 }
 
 // atan(t) for 0 <= t <= 1 to a few ulps: above tan(pi/8), atan(t) = pi/4 +
-// atan((t - 1) / (t + 1)); below, the Taylor series to well past double
-// precision.
+// atan((t - 1) / (t + 1)); then |u| <= tan(pi/8), and eighteen terms of the
+// Taylor series leave out less than 1e-15 of atan(u).
 RUVO_LANES_INLINE Doubles AtanUnit(Doubles t)
 {
+    constexpr SeriesTable<18> kAtanSeries = OddReciprocals<18>(-1.0);
     const DMask upper = t > 0.41421356237309503;
     const Doubles u = Select(upper, (t - 1.0) / (t + 1.0), t);
-    const Doubles u2 = u * u;
-    Doubles series = Splat(1.0 / 45.0);
-    for (int k = 21; k >= 0; --k)
-    {
-        const double term = 1.0 / (2 * k + 1);
-        series = Splat(k % 2 == 0 ? term : -term) + u2 * series;
-    }
+    const Doubles series = Polynomial(kAtanSeries, u * u);
     return Select(upper, Splat(0.7853981633974483), Doubles{}) + u * series;
 }
 

@@ -2,6 +2,7 @@
 
 #include "RuvoPhysics.h"
 
+#include <cstddef>
 #include <cstring>
 
 // Eight neighbouring rows of a column at once, for the flux kernels. Every
@@ -142,13 +143,88 @@ RUVO_LANES_INLINE Floats Sqrt(Floats v)
     return r;
 }
 
+// Coefficients of the series below, rounded once from exact values.
+template <int kCount> struct SeriesTable
+{
+    double value[kCount];
+    constexpr double operator[](int k) const { return value[k]; }
+};
+
+// 1 / n! for n = 0 .. kCount - 1; the factorials are exact in double.
+template <int kCount> constexpr SeriesTable<kCount> InverseFactorials()
+{
+    SeriesTable<kCount> t{};
+    double factorial = 1.0;
+    for (int n = 0; n < kCount; ++n)
+    {
+        factorial *= n > 0 ? n : 1;
+        t.value[n] = 1.0 / factorial;
+    }
+    return t;
+}
+
+// sign^k / (2 k + 1) for k = 0 .. kCount - 1.
+template <int kCount> constexpr SeriesTable<kCount> OddReciprocals(double sign)
+{
+    SeriesTable<kCount> t{};
+    double s = 1.0;
+    for (int k = 0; k < kCount; ++k)
+    {
+        t.value[k] = s / (2 * k + 1);
+        s *= sign;
+    }
+    return t;
+}
+
+// The polynomial sum of c[k] x^k by Estrin's scheme: pairs of terms, then
+// pairs of pairs with x^2, x^4, ... A sum by Horner's rule would be one chain
+// of dependent products as long as the series, which the processor cannot
+// overlap; this one is a tree of depth log2 of its length. Its rounding is a
+// few ulps, as Horner's.
+template <int kCount, std::size_t kTerms>
+RUVO_LANES_INLINE Doubles Fold(const Doubles (&terms)[kTerms], Doubles x)
+{
+    if constexpr (kCount == 1)
+    {
+        return terms[0];
+    }
+    else
+    {
+        constexpr int kHalf = (kCount + 1) / 2;
+        Doubles folded[kHalf];
+#pragma GCC unroll 16
+        for (int k = 0; k < kCount / 2; ++k)
+        {
+            folded[k] = terms[2 * k] + terms[2 * k + 1] * x;
+        }
+        if constexpr (kCount % 2 == 1)
+        {
+            folded[kHalf - 1] = terms[kCount - 1];
+        }
+        return Fold<kHalf>(folded, x * x);
+    }
+}
+
+template <int kCount> RUVO_LANES_INLINE Doubles Polynomial(const SeriesTable<kCount>& c, Doubles x)
+{
+    Doubles terms[kCount];
+#pragma GCC unroll 32
+    for (int k = 0; k < kCount; ++k)
+    {
+        terms[k] = Splat(c[k]);
+    }
+    return Fold<kCount>(terms, x);
+}
+
 // The natural logarithm of positive normal x, to a few ulps: the exponent
 // and a mantissa m in [sqrt(1/2), sqrt(2)), ln m from the series of
-// 2 atanh((m - 1) / (m + 1)).
+// 2 atanh((m - 1) / (m + 1)), whose ten terms in s^2 <= 0.0295 leave out
+// less than 1e-16 of it.
 RUVO_LANES_INLINE Doubles Log(Doubles x)
 {
     constexpr double kLn2Hi = 6.93147180369123816490e-01; // ln 2 with its low bits clear
     constexpr double kLn2Lo = 1.90821492927058770002e-10;
+    constexpr SeriesTable<10> kAtanhSeries = OddReciprocals<10>(1.0);
     DMask bits;
     std::memcpy(&bits, &x, sizeof x);
     DMask exponent = ((bits >> 52) & 0x7ff) - 1023;
@@ -159,30 +235,23 @@ RUVO_LANES_INLINE Doubles Log(Doubles x)
     m = Select(high, m * 0.5, m);
     exponent -= high;
     const Doubles s = (m - 1.0) / (m + 1.0);
-    const Doubles z = s * s;
-    Doubles series = Splat(1.0 / 23.0);
-    for (int k = 10; k >= 0; --k)
-    {
-        series = Splat(1.0 / (2 * k + 1)) + z * series;
-    }
+    const Doubles series = Polynomial(kAtanhSeries, s * s);
     const Doubles e = __builtin_convertvector(exponent, Doubles);
     return e * kLn2Hi + (e * kLn2Lo + (2.0 * s) * series);
 }
 
 // e^t for |t| below a few hundred, to a few ulps: t = k ln 2 + r with
-// |r| <= ln 2 / 2, e^r from its Taylor series, 2^k put in the exponent.
+// |r| <= ln 2 / 2, e^r from the first fourteen terms of its Taylor series
+// (the rest is below 1e-17), 2^k put in the exponent.
 RUVO_LANES_INLINE Doubles Exp(Doubles t)
 {
     constexpr double kLn2Hi = 6.93147180369123816490e-01;
     constexpr double kLn2Lo = 1.90821492927058770002e-10;
+    constexpr SeriesTable<14> kExpSeries = InverseFactorials<14>();
     const Doubles shifter = Splat(6755399441055744.0); // 1.5 * 2^52: adding it rounds to a whole number
     const Doubles k = (t * 1.4426950408889634 + shifter) - shifter;
     const Doubles r = (t - k * kLn2Hi) - k * kLn2Lo;
-    Doubles series = Splat(1.0);
-    for (int n = 17; n >= 1; --n)
-    {
-        series = 1.0 + r * (series * (1.0 / n));
-    }
+    const Doubles series = Polynomial(kExpSeries, r);
     DMask bits = (__builtin_convertvector(k, DMask) + 1023) << 52;
     Doubles scale;
     std::memcpy(&scale, &bits, sizeof scale);
