@@ -444,27 +444,31 @@ RUVO_LANES_INLINE void RaiseMomentumFlux(float* p, Floats M, Floats N, Floats DM
     {
         return;
     }
-    Floats result = largest;
+    // Only the powers go to the library, lane by lane; the quotients, root
+    // and maximum are the same float operations on all lanes at once.
+    Floats n4{};
+    Floats m4{};
     for (int l = 0; l < kWidth; ++l)
     {
         if (candidates[l])
         {
-            const float m = __builtin_sqrtf(std::pow(N[l], 4.0f) / (DN[l] * DN[l]) +
-                                            std::pow(M[l], 4.0f) / (DM[l] * DM[l]));
-            result[l] = std::max(largest[l], m);
+            n4[l] = std::pow(N[l], 4.0f);
+            m4[l] = std::pow(M[l], 4.0f);
         }
     }
-    Store(p, result);
+    const Floats m = Sqrt(n4 / (DN * DN) + m4 / (DM * DM));
+    Store(p, Select(candidates, Max(largest, m), largest));
 }
 
-// atan(t) for 0 <= t <= 1 to a few ulps: above tan(pi/8), atan(t) = pi/4 +
-// atan((t - 1) / (t + 1)); then |u| <= tan(pi/8), and eighteen terms of the
-// Taylor series leave out less than 1e-15 of atan(u).
-RUVO_LANES_INLINE Doubles AtanUnit(Doubles t)
+// atan(p / q) for 0 <= p <= q, q > 0, to a few ulps: above tan(pi/8),
+// atan(p / q) = pi/4 + atan((p - q) / (p + q)); then |u| <= tan(pi/8), and
+// eighteen terms of the Taylor series leave out less than 1e-15 of atan(u).
+// One division either way, with no rounded quotient in between.
+RUVO_LANES_INLINE Doubles AtanOfRatio(Doubles p, Doubles q)
 {
     constexpr SeriesTable<18> kAtanSeries = OddReciprocals<18>(-1.0);
-    const DMask upper = t > 0.41421356237309503;
-    const Doubles u = Select(upper, (t - 1.0) / (t + 1.0), t);
+    const DMask upper = p > q * 0.41421356237309503;
+    const Doubles u = Select(upper, p - q, p) / Select(upper, p + q, q);
     const Doubles series = Polynomial(kAtanSeries, u * u);
     return Select(upper, Splat(0.7853981633974483), Doubles{}) + u * series;
 }
@@ -482,7 +486,7 @@ RUVO_LANES_INLINE Floats FloatBearing(Floats M, Floats N, FMask& certain)
     const Doubles ay = Abs(y);
     const Doubles ax = Abs(x);
     const DMask steep = ay > ax;
-    Doubles a = AtanUnit(Select(steep, ax / ay, ay / ax));
+    Doubles a = AtanOfRatio(Select(steep, ax, ay), Select(steep, ay, ax));
     a = Select(steep, 1.5707963267948966 - a, a);
     a = Select(x < 0.0, 3.141592653589793 - a, a);
     a = Select(y < 0.0, -a, a);
@@ -599,11 +603,17 @@ RUVO_LANES_INLINE void Extremes(const ExtremeColumns& x, int j, Floats M, Floats
     RaiseMomentumFlux(x.momentumFluxMax + j, M, N, DM, DN, wetFaces);
 }
 
-// Phase 2 reads some thirty columns and writes twenty: more streams than the
-// hardware prefetchers follow, so the loop asks for its rows ahead itself.
+// The loops of phase 2 read and write more columns than the hardware
+// prefetchers follow, so they ask for their rows ahead themselves: once per
+// cache line of each column, every other block of eight rows.
 constexpr int kPrefetchRows = 64;
 
-RUVO_LANES_INLINE void Prefetch(const FluxColumns& c, const ExtremeColumns& x, int j)
+RUVO_LANES_INLINE bool PrefetchesAt(int j, int jBegin)
+{
+    return ((j - jBegin) & (2 * kWidth - 1)) == 0;
+}
+
+RUVO_LANES_INLINE void PrefetchFluxes(const FluxColumns& c, int j)
 {
     for (const float* p : {c.Tn[0], c.Tn[1], c.Tn[2], c.Tn[3], c.Tn[4], c.Mc[0], c.Mc[1], c.Mc[2],
                            c.Mc[3], c.Nc[0], c.Nc[1], c.Nc[2], c.FM[0], c.FM[1], c.FM[2], c.FN[0],
@@ -618,11 +628,15 @@ RUVO_LANES_INLINE void Prefetch(const FluxColumns& c, const ExtremeColumns& x, i
             __builtin_prefetch(p + j);
         }
     }
-    for (float* p : {c.Mn,
-                     c.Nn,
-                     c.depthM,
-                     c.depthN,
-                     x.flowDepthMax,
+    for (float* p : {c.Mn, c.Nn, c.depthM, c.depthN})
+    {
+        __builtin_prefetch(p + j, 1);
+    }
+}
+
+RUVO_LANES_INLINE void PrefetchExtremes(const ExtremeColumns& x, int j)
+{
+    for (float* p : {x.flowDepthMax,
                      x.curMax,
                      x.curMaxDepth,
                      x.curMaxTime,
@@ -645,54 +659,74 @@ RUVO_LANES_INLINE void Prefetch(const FluxColumns& c, const ExtremeColumns& x, i
         __builtin_prefetch(p + j, 1);
     }
     __builtin_prefetch(x.sediment + j);
+    __builtin_prefetch(x.T + j);
+}
+
+// Both fluxes of rows j .. j + 7 and their flow depths.
+template <bool kSpherical>
+RUVO_LANES_INLINE void FluxBlock(const FluxColumns& c, const FluxConstants& k, bool bandColumn, int j)
+{
+    Floats row{};
+    for (int l = 0; l < kWidth; ++l)
+    {
+        row[l] = static_cast<float>(j + l);
+    }
+    const DMask band = Wide(
+        All(bandColumn) & (kSpherical ? (row > 2.0f) & (row < static_cast<float>(k.ny - 2)) : All(true)));
+    const DMask live = kSpherical ? Wide(!(Load(c.h0 + j) < k.wallDepthLimit)) : ~DMask{};
+    Doubles depthX;
+    Doubles depthY;
+    DMask storedX;
+    DMask storedY;
+    DMask uncertain;
+    Floats M = XFlux<kSpherical, true>(c, k, band, live, j, depthX, storedX, uncertain);
+    if (Any(uncertain))
+    {
+        M = XFlux<kSpherical, false>(c, k, band, live, j, depthX, storedX, uncertain);
+    }
+    Floats N = YFlux<kSpherical, true>(c, k, band, live, j, depthY, storedY, uncertain);
+    if (Any(uncertain))
+    {
+        N = YFlux<kSpherical, false>(c, k, band, live, j, depthY, storedY, uncertain);
+    }
+    Store(c.Mn + j, M);
+    Store(c.Nn + j, N);
+    Store(c.depthM + j, Select(Narrow(storedX), Narrow(depthX), Load(c.depthM + j)));
+    Store(c.depthN + j, Select(Narrow(storedY), Narrow(depthY), Load(c.depthN + j)));
 }
 
 // Phase 2 on rows jBegin .. jBegin + 8 k - 1 of column i, as many whole
-// blocks of eight as fit below jEnd; returns the first row not done.
+// blocks of eight as fit below jEnd; returns the first row not done. The
+// fluxes of the column come first and its extremes after them, from what
+// the first loop stored: two short loops whose blocks the processor can
+// overlap, where one long one would leave it waiting on each block's chain
+// of divisions and roots.
 template <bool kSpherical, typename Bearing>
 RUVO_LANES_INLINE int FluxColumnLanes(Domain& d, const RuvoMorvik::StepParams& p, const FluxConstants& k,
                                       int i, int jBegin, int jEnd, Bearing bearing)
 {
     const FluxColumns c = ColumnsOf<kSpherical>(d, i);
+    const bool bandColumn = !kSpherical || (2 < i && i < k.nx - 2);
+    const int end = jBegin + (jEnd - jBegin) / kWidth * kWidth;
+    for (int j = jBegin; j < end; j += kWidth)
+    {
+        if (PrefetchesAt(j, jBegin))
+        {
+            PrefetchFluxes(c, j + kPrefetchRows);
+        }
+        FluxBlock<kSpherical>(c, k, bandColumn, j);
+    }
     const ExtremeColumns x = ExtremesOf(d, i);
     const float tMinutes = static_cast<float>(p.timeSeconds / 60.0);
-    const bool bandColumn = !kSpherical || (2 < i && i < k.nx - 2);
-    Floats rows{};
-    for (int l = 0; l < kWidth; ++l)
+    for (int j = jBegin; j < end; j += kWidth)
     {
-        rows[l] = static_cast<float>(l);
-    }
-    int j = jBegin;
-    for (; j + kWidth <= jEnd; j += kWidth)
-    {
-        Prefetch(c, x, j + kPrefetchRows);
-        const Floats row = rows + static_cast<float>(j);
-        const DMask band = Wide(
-            All(bandColumn) & (kSpherical ? (row > 2.0f) & (row < static_cast<float>(k.ny - 2)) : All(true)));
-        const DMask live = kSpherical ? Wide(!(Load(c.h0 + j) < k.wallDepthLimit)) : ~DMask{};
-        Doubles depthX;
-        Doubles depthY;
-        DMask storedX;
-        DMask storedY;
-        DMask uncertain;
-        Floats M = XFlux<kSpherical, true>(c, k, band, live, j, depthX, storedX, uncertain);
-        if (Any(uncertain))
+        if (PrefetchesAt(j, jBegin))
         {
-            M = XFlux<kSpherical, false>(c, k, band, live, j, depthX, storedX, uncertain);
+            PrefetchExtremes(x, j + kPrefetchRows);
         }
-        Floats N = YFlux<kSpherical, true>(c, k, band, live, j, depthY, storedY, uncertain);
-        if (Any(uncertain))
-        {
-            N = YFlux<kSpherical, false>(c, k, band, live, j, depthY, storedY, uncertain);
-        }
-        Store(c.Mn + j, M);
-        Store(c.Nn + j, N);
-        const Floats DM = Select(Narrow(storedX), Narrow(depthX), Load(c.depthM + j));
-        const Floats DN = Select(Narrow(storedY), Narrow(depthY), Load(c.depthN + j));
-        Store(c.depthM + j, DM);
-        Store(c.depthN + j, DN);
-        Extremes<kSpherical>(x, j, M, N, DM, DN, k.flowDepthLimit, tMinutes, p.sedimentAnalysisOn, bearing);
+        Extremes<kSpherical>(x, j, Load(c.Mn + j), Load(c.Nn + j), Load(c.depthM + j), Load(c.depthN + j),
+                             k.flowDepthLimit, tMinutes, p.sedimentAnalysisOn, bearing);
     }
-    return j;
+    return end;
 }
 } // namespace RuvoMorvikLanes

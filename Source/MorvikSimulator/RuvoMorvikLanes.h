@@ -112,14 +112,32 @@ template <typename V> RUVO_LANES_INLINE V Min(V a, V b)
     return (b < a) ? b : a;
 }
 
-template <typename M> RUVO_LANES_INLINE bool Any(M m)
+// Whether any lane of a mask is set: halves of the mask or-ed together down
+// to one word, a few instructions where a test lane by lane takes two dozen.
+typedef unsigned long long Words2 __attribute__((vector_size(16)));
+typedef unsigned long long Words4 __attribute__((vector_size(32)));
+typedef unsigned long long Words8 __attribute__((vector_size(64)));
+
+RUVO_LANES_INLINE bool AnyWord(Words4 w)
 {
-    long long any = 0;
-    for (int l = 0; l < kWidth; ++l)
-    {
-        any |= m[l];
-    }
-    return any != 0;
+    const Words2 half = __builtin_shufflevector(w, w, 0, 1) | __builtin_shufflevector(w, w, 2, 3);
+    return (half[0] | half[1]) != 0;
+}
+
+RUVO_LANES_INLINE bool Any(FMask m)
+{
+    static_assert(sizeof(FMask) == sizeof(Words4));
+    Words4 w;
+    std::memcpy(&w, &m, sizeof w);
+    return AnyWord(w);
+}
+
+RUVO_LANES_INLINE bool Any(DMask m)
+{
+    static_assert(sizeof(DMask) == sizeof(Words8));
+    Words8 w;
+    std::memcpy(&w, &m, sizeof w);
+    return AnyWord(__builtin_shufflevector(w, w, 0, 1, 2, 3) | __builtin_shufflevector(w, w, 4, 5, 6, 7));
 }
 
 // Square roots lane by lane: exact, as the scalar ones.
