@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RuvoMorvikColumnKernels.h"
 #include "RuvoMorvikDomain.h"
 #include "RuvoMorvikLanes.h"
 #include "RuvoMorvikNumerics.h"
@@ -79,23 +80,6 @@ template <bool kSpherical> RUVO_LANES_INLINE FluxColumns ColumnsOf(Domain& d, in
     c.depthN = d.depthN[i];
     return c;
 }
-
-// What stays the same over a whole phase.
-struct FluxConstants
-{
-    double s;
-    double dtTimesHalfG; // s * 0.5 * dt * g
-    double frictionFloor;
-    double cartesianRatio; // dt / dx in double
-    float flowDepthLimit;
-    float velocityLimit;
-    float wallDepthLimit;
-    float linearDepth;
-    bool linear;
-    bool coriolis;
-    int nx;
-    int ny;
-};
 
 // The scheme's flow depth at a face; `flows` is false where no rule applies.
 RUVO_LANES_INLINE Doubles FlowDepth(Floats T0, Floats T1, Floats h0, Floats h1, Floats e0, Floats e1,
@@ -452,8 +436,8 @@ RUVO_LANES_INLINE void RaiseMomentumFlux(float* p, Floats M, Floats N, Floats DM
     {
         if (candidates[l])
         {
-            n4[l] = std::pow(N[l], 4.0f);
-            m4[l] = std::pow(M[l], 4.0f);
+            n4[l] = __builtin_powf(N[l], 4.0f);
+            m4[l] = __builtin_powf(M[l], 4.0f);
         }
     }
     const Floats m = Sqrt(n4 / (DN * DN) + m4 / (DM * DM));
@@ -559,7 +543,7 @@ RUVO_LANES_INLINE void Extremes(const ExtremeColumns& x, int j, Floats M, Floats
                     }
                     if (mayBeat[l])
                     {
-                        newLargest[l] = std::max(largest[l], static_cast<float>(a));
+                        newLargest[l] = Max(largest[l], static_cast<float>(a));
                     }
                 }
             }
@@ -615,20 +599,23 @@ RUVO_LANES_INLINE bool PrefetchesAt(int j, int jBegin)
 
 RUVO_LANES_INLINE void PrefetchFluxes(const FluxColumns& c, int j)
 {
-    for (const float* p : {c.Tn[0], c.Tn[1], c.Tn[2], c.Tn[3], c.Tn[4], c.Mc[0], c.Mc[1], c.Mc[2],
-                           c.Mc[3], c.Nc[0], c.Nc[1], c.Nc[2], c.FM[0], c.FM[1], c.FM[2], c.FN[0],
-                           c.FN[1], c.FN[2], c.h0,    c.h1,    c.e0,    c.e1,    c.n})
+    const float* const reads[] = {c.Tn[0], c.Tn[1], c.Tn[2], c.Tn[3], c.Tn[4], c.Mc[0], c.Mc[1], c.Mc[2],
+                                  c.Mc[3], c.Nc[0], c.Nc[1], c.Nc[2], c.FM[0], c.FM[1], c.FM[2], c.FN[0],
+                                  c.FN[1], c.FN[2], c.h0,    c.h1,    c.e0,    c.e1,    c.n};
+    for (const float* p : reads)
     {
         __builtin_prefetch(p + j);
     }
-    for (const float* p : {c.dtOverDx, c.gDtOverDx, c.gDtOverDy})
+    const float* const coefficients[] = {c.dtOverDx, c.gDtOverDx, c.gDtOverDy};
+    for (const float* p : coefficients)
     {
         if (p != nullptr)
         {
             __builtin_prefetch(p + j);
         }
     }
-    for (float* p : {c.Mn, c.Nn, c.depthM, c.depthN})
+    float* const writes[] = {c.Mn, c.Nn, c.depthM, c.depthN};
+    for (float* p : writes)
     {
         __builtin_prefetch(p + j, 1);
     }
@@ -636,25 +623,12 @@ RUVO_LANES_INLINE void PrefetchFluxes(const FluxColumns& c, int j)
 
 RUVO_LANES_INLINE void PrefetchExtremes(const ExtremeColumns& x, int j)
 {
-    for (float* p : {x.flowDepthMax,
-                     x.curMax,
-                     x.curMaxDepth,
-                     x.curMaxTime,
-                     x.rouse,
-                     x.curMaxAngle,
-                     x.froude2Max,
-                     x.curAtFroude2Max,
-                     x.depthAtFroude2Max,
-                     x.timeAtFroude2Max,
-                     x.froudeMax,
-                     x.dragMax,
-                     x.froude2U,
-                     x.froude2V,
-                     x.nMax,
-                     x.mMax,
-                     x.disFluxMax,
-                     x.disFluxAngle,
-                     x.momentumFluxMax})
+    float* const updates[] = {
+        x.flowDepthMax, x.curMax,     x.curMaxDepth,     x.curMaxTime,        x.rouse,
+        x.curMaxAngle,  x.froude2Max, x.curAtFroude2Max, x.depthAtFroude2Max, x.timeAtFroude2Max,
+        x.froudeMax,    x.dragMax,    x.froude2U,        x.froude2V,          x.nMax,
+        x.mMax,         x.disFluxMax, x.disFluxAngle,    x.momentumFluxMax};
+    for (float* p : updates)
     {
         __builtin_prefetch(p + j, 1);
     }
@@ -671,8 +645,8 @@ RUVO_LANES_INLINE void FluxBlock(const FluxColumns& c, const FluxConstants& k, b
     {
         row[l] = static_cast<float>(j + l);
     }
-    const DMask band = Wide(
-        All(bandColumn) & (kSpherical ? (row > 2.0f) & (row < static_cast<float>(k.ny - 2)) : All(true)));
+    const DMask band = Wide(All(bandColumn) &
+                            (kSpherical ? (row > 2.0f) & (row < static_cast<float>(k.ny - 2)) : All(true)));
     const DMask live = kSpherical ? Wide(!(Load(c.h0 + j) < k.wallDepthLimit)) : ~DMask{};
     Doubles depthX;
     Doubles depthY;

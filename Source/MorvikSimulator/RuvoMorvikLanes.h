@@ -165,7 +165,7 @@ RUVO_LANES_INLINE Floats Sqrt(Floats v)
 template <int kCount> struct SeriesTable
 {
     double value[kCount];
-    constexpr double operator[](int k) const { return value[k]; }
+    RUVO_LANES_INLINE constexpr double operator[](int k) const { return value[k]; }
 };
 
 // 1 / n! for n = 0 .. kCount - 1; the factorials are exact in double.

@@ -1,7 +1,6 @@
 #include "RuvoMorvikNumerics.h"
 
-#include "RuvoMorvikFluxLanes.h"
-#include "RuvoMorvikMassLanes.h"
+#include "RuvoMorvikColumnKernels.h"
 #include "RuvoMorvikTeam.h"
 
 #include "RuvoPhysics.h"
@@ -22,15 +21,6 @@ constexpr int kNext = D::kNext;
 const double kEps = static_cast<double>(RuvoPhysics::kWetEpsilon);
 const double kG = static_cast<double>(RuvoPhysics::kGravity);
 constexpr float kEpsF = RuvoPhysics::kWetEpsilon;
-
-// Direction of a flow (M east, N north) in degrees clockwise from north, in
-// [0, 360).
-inline double Bearing(double M, double N)
-{
-    const double degrees = std::atan2(M, N) * (180.0 / 3.14159265358979323846);
-    const double bearing = degrees < 0.0 ? degrees + 360.0 : degrees;
-    return bearing >= 360.0 ? 0.0 : bearing;
-}
 
 // The flow depth at a face from the two cells beside it; false when the face
 // is dry on both sides in the sense of the scheme.
@@ -450,7 +440,7 @@ template <bool spherical> inline void FluxExtremes(D& d, int i, int j, const Ste
     }
     if (std::fabs(N) > (spherical ? 1e-5f : 0.001f))
     {
-        const double a = Bearing(M, N);
+        const double a = FlowBearing(M, N);
         d.curMaxAngle[i][j] = static_cast<float>(a);
     }
     const bool froudeCell = !spherical || (T > 0.05f && DN > 0.05f && DM > 0.05f);
@@ -496,7 +486,7 @@ template <bool spherical> inline void FluxExtremes(D& d, int i, int j, const Ste
         float& largest = d.disFluxAngle[i][j];
         if (ceiling > largest)
         {
-            largest = std::max(largest, static_cast<float>(Bearing(M, N)));
+            largest = std::max(largest, static_cast<float>(FlowBearing(M, N)));
         }
     }
     if (wetFaces)
@@ -523,28 +513,6 @@ RuvoMorvikLanes::FluxConstants ConstantsOf(const D& d, const StepParams& p, bool
     k.ny = d.ny;
     return k;
 }
-
-// Phase 2 and the interior mass update of whole blocks of eight rows of a
-// column, one entry per instruction set; each returns the first row that it
-// left to the cell code.
-using FluxColumnFn = int (*)(D&, const StepParams&, const RuvoMorvikLanes::FluxConstants&, int);
-using MassColumnFn = int (*)(D&, const StepParams&, double, int, int, int, int);
-#define RUVO_MORVIK_COLUMN_KERNELS(SUFFIX, TARGET)                                                           \
-    template <bool kSpherical>                                                                               \
-    TARGET int FluxColumn##SUFFIX(D& d, const StepParams& p, const RuvoMorvikLanes::FluxConstants& k, int i) \
-    {                                                                                                        \
-        return RuvoMorvikLanes::FluxColumnLanes<kSpherical>(d, p, k, i, 2, d.ny + 1, Bearing);               \
-    }                                                                                                        \
-    template <bool kSpherical>                                                                               \
-    TARGET int MassColumn##SUFFIX(D& d, const StepParams& p, double ratio, int i, int jBegin, int jEnd,      \
-                                  int fluxLevel)                                                             \
-    {                                                                                                        \
-        return RuvoMorvikLanes::MassColumnLanes<kSpherical>(d, p, ratio, i, jBegin, jEnd, fluxLevel);        \
-    }
-RUVO_MORVIK_COLUMN_KERNELS(Baseline, )
-RUVO_MORVIK_COLUMN_KERNELS(Avx2, __attribute__((target("avx2"))))
-RUVO_MORVIK_COLUMN_KERNELS(Avx512, __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx2"))))
-#undef RUVO_MORVIK_COLUMN_KERNELS
 
 template <bool kSpherical> struct ColumnKernels
 {
@@ -584,16 +552,19 @@ std::atomic<KernelPath> activePath{WidestPath()};
 
 template <bool kSpherical> ColumnKernels<kSpherical> Kernels()
 {
+    const ColumnKernelSet* set = &kBaselineColumnKernels;
     switch (activePath.load(std::memory_order_relaxed))
     {
     case KernelPath::Avx512:
-        return {&FluxColumnAvx512<kSpherical>, &MassColumnAvx512<kSpherical>};
+        set = &kAvx512ColumnKernels;
+        break;
     case KernelPath::Avx2:
-        return {&FluxColumnAvx2<kSpherical>, &MassColumnAvx2<kSpherical>};
+        set = &kAvx2ColumnKernels;
+        break;
     case KernelPath::Baseline:
         break;
     }
-    return {&FluxColumnBaseline<kSpherical>, &MassColumnBaseline<kSpherical>};
+    return {set->flux[kSpherical], set->mass[kSpherical]};
 }
 
 // Phase 2 on column i: both fluxes of every cell, then the cell's extremes.
@@ -836,6 +807,13 @@ template <bool kSpherical> void MassPhase(RuvoMorvikTeam& team, D& d, const Step
         });
 }
 } // namespace
+
+double FlowBearing(double M, double N)
+{
+    const double degrees = std::atan2(M, N) * (180.0 / 3.14159265358979323846);
+    const double bearing = degrees < 0.0 ? degrees + 360.0 : degrees;
+    return bearing >= 360.0 ? 0.0 : bearing;
+}
 
 void RecordLevelExtremes(D& d, int i, int j, float e, double timeMinutes, bool spherical)
 {
