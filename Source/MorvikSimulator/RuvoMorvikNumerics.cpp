@@ -1142,36 +1142,58 @@ template <bool kSpherical> void RadiateRows(D& d, const StepParams& p, int i)
     }
 }
 
-// Mass update and edges; each column's current fluxes are taken from the
-// next level first where the previous sub-step left them there.
+// Face depths that need the first member's edge columns; with a hook
+// between the updates, every column waits for it.
+template <bool kSpherical> bool FaceDepthsAfterEdges(const D& d, const SubStepPlan& plan, int i)
+{
+    return plan.betweenUpdates || RadiatedWithColumns<kSpherical>(d, i) ||
+           (i < d.nx && RadiatedWithColumns<kSpherical>(d, i + 1));
+}
+
+// Mass update, edge rows and, one column behind, the face depths (which read
+// the column east of them) within each chunk; each column's current fluxes
+// are taken from the next level first where the previous sub-step left them
+// there. Returns this member's part of the step report.
 template <bool kSpherical>
-void FusedMass(RuvoMorvikTeam& team, D& d, const StepParams& p, const SubStepPlan& plan)
+float FusedMass(RuvoMorvikTeam& team, D& d, const StepParams& p, const SubStepPlan& plan)
 {
     const int nx = d.nx;
     const int fluxLevel = plan.fluxesInNext ? kNext : kCur;
-    team.ForColumns(1, nx,
-                    [&](int i)
-                    {
-                        if (plan.fluxesInNext)
-                        {
-                            CopyColumn(d, i, kFluxes);
-                        }
-                        if (kFirstMassColumn<kSpherical> <= i && i <= nx - 1)
-                        {
-                            MassColumn<kSpherical>(d, p, i, fluxLevel);
-                        }
-                        if (!RadiatedWithColumns<kSpherical>(d, i))
-                        {
-                            RadiateRows<kSpherical>(d, p, i);
-                        }
-                    });
+    float mine = 0.0f;
+    team.ForChunks(1, nx,
+                   [&](int begin, int end)
+                   {
+                       for (int i = begin; i <= end; ++i)
+                       {
+                           if (plan.fluxesInNext)
+                           {
+                               CopyColumn(d, i, kFluxes);
+                           }
+                           if (kFirstMassColumn<kSpherical> <= i && i <= nx - 1)
+                           {
+                               MassColumn<kSpherical>(d, p, i, fluxLevel);
+                           }
+                           if (!RadiatedWithColumns<kSpherical>(d, i))
+                           {
+                               RadiateRows<kSpherical>(d, p, i);
+                           }
+                           // After the mass update of column i, which reads the
+                           // walls' fluxes that this zeroes in column i - 1.
+                           if (i > begin && !FaceDepthsAfterEdges<kSpherical>(d, plan, i - 1))
+                           {
+                               mine = FaceDepthColumn<kSpherical>(d, p, i - 1, mine);
+                           }
+                       }
+                   });
     team.Barrier();
+    return mine;
 }
 
-// The edge columns' radiation and face depths on the first member, the
-// other face depths on all; the largest report.
+// The edge columns' radiation and the face depths they feed on the first
+// member; the face depths of the chunks' last columns on all. The largest
+// report.
 template <bool kSpherical>
-float FusedFaceDepths(RuvoMorvikTeam& team, D& d, const StepParams& p, const SubStepPlan& plan)
+float FusedFaceDepths(RuvoMorvikTeam& team, D& d, const StepParams& p, const SubStepPlan& plan, float mine)
 {
     const int nx = d.nx;
     const bool between = static_cast<bool>(plan.betweenUpdates);
@@ -1201,26 +1223,22 @@ float FusedFaceDepths(RuvoMorvikTeam& team, D& d, const StepParams& p, const Sub
     {
         team.Barrier();
     }
-    // A column's face depths read the column east of it.
-    const auto firstMemberOnly = [&](int i)
-    {
-        return !between && (RadiatedWithColumns<kSpherical>(d, i) ||
-                            (i < nx && RadiatedWithColumns<kSpherical>(d, i + 1)));
-    };
-    float mine = 0.0f;
-    team.ForColumns(1, nx,
-                    [&](int i)
-                    {
-                        if (!firstMemberOnly(i))
-                        {
-                            mine = FaceDepthColumn<kSpherical>(d, p, i, mine);
-                        }
-                    });
-    if (team.Rank() == 0)
+    team.ForChunks(1, nx,
+                   [&](int begin, int end)
+                   {
+                       for (int i = between ? begin : end; i <= end; ++i)
+                       {
+                           if (between || !FaceDepthsAfterEdges<kSpherical>(d, plan, i))
+                           {
+                               mine = FaceDepthColumn<kSpherical>(d, p, i, mine);
+                           }
+                       }
+                   });
+    if (team.Rank() == 0 && !between)
     {
         for (int i = 1; i <= nx; ++i)
         {
-            if (firstMemberOnly(i))
+            if (FaceDepthsAfterEdges<kSpherical>(d, plan, i))
             {
                 mine = FaceDepthColumn<kSpherical>(d, p, i, mine);
             }
@@ -1231,41 +1249,40 @@ float FusedFaceDepths(RuvoMorvikTeam& team, D& d, const StepParams& p, const Sub
 
 // Fluxes with their row edges and, where no hook comes after the momentum
 // update, the level copy, column by column; the member of column 2 does the
-// west edge and that of column nx, which also owns nx - 1, the east edge.
+// west edge and that of column nx, which also has nx - 1, the east edge.
+// A chunk's hook comes after all of its edges.
 template <bool kSpherical>
 void FusedFluxes(RuvoMorvikTeam& team, D& d, const StepParams& p, const SubStepPlan& plan)
 {
     const int nx = d.nx;
     const int copied = plan.afterMomentum ? 0 : kLevels;
-    team.ForColumns(2, nx,
-                    [&](int i)
-                    {
-                        FluxColumn<kSpherical>(d, p, i);
-                        RowEdges<kSpherical>(d, i);
-                        CopyColumn(d, i, copied);
-                        if (i == 2)
-                        {
-                            RowEdges<kSpherical>(d, 1);
-                            WestEdge<kSpherical>(d);
-                            CopyColumn(d, 1, copied);
-                        }
-                        if (kSpherical && i == nx)
-                        {
-                            EastEdge(d);
-                        }
-                    });
-    if (plan.afterFluxes)
-    {
-        team.ForColumns(2, nx,
-                        [&](int i)
-                        {
-                            if (i == 2)
-                            {
-                                plan.afterFluxes(1);
-                            }
-                            plan.afterFluxes(i);
-                        });
-    }
+    team.ForChunks(2, nx,
+                   [&](int begin, int end)
+                   {
+                       for (int i = begin; i <= end; ++i)
+                       {
+                           FluxColumn<kSpherical>(d, p, i);
+                           RowEdges<kSpherical>(d, i);
+                           CopyColumn(d, i, copied);
+                           if (i == 2)
+                           {
+                               RowEdges<kSpherical>(d, 1);
+                               WestEdge<kSpherical>(d);
+                               CopyColumn(d, 1, copied);
+                           }
+                           if (kSpherical && i == nx)
+                           {
+                               EastEdge(d);
+                           }
+                       }
+                       if (plan.afterFluxes)
+                       {
+                           for (int i = begin == 2 ? 1 : begin; i <= end; ++i)
+                           {
+                               plan.afterFluxes(i);
+                           }
+                       }
+                   });
     team.Barrier();
 }
 
@@ -1276,8 +1293,8 @@ float Fused(RuvoMorvikTeam& team, D& d, const StepParams& p, const SubStepPlan& 
     {
         team.Alone(plan.beforeMass);
     }
-    FusedMass<kSpherical>(team, d, p, plan);
-    const float report = FusedFaceDepths<kSpherical>(team, d, p, plan);
+    const float mine = FusedMass<kSpherical>(team, d, p, plan);
+    const float report = FusedFaceDepths<kSpherical>(team, d, p, plan, mine);
     FusedFluxes<kSpherical>(team, d, p, plan);
     if (plan.afterMomentum)
     {

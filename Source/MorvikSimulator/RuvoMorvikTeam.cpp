@@ -33,6 +33,7 @@ void RuvoMorvikTeam::Barrier()
     if (s.arrived.fetch_add(1, std::memory_order_acq_rel) + 1 == size)
     {
         s.arrived.store(0, std::memory_order_relaxed);
+        s.nextChunk.store(0, std::memory_order_relaxed);
         s.generation.fetch_add(1, std::memory_order_seq_cst);
         if (s.sleepers.load(std::memory_order_seq_cst) > 0)
         {

@@ -19,15 +19,36 @@
 // not lose its processors to waiting threads.
 namespace RuvoMorvik
 {
-// Columns are dealt to the members in small round-robin chunks: the work per
-// column varies (moving water costs far more than water at rest or land), and
+// Columns are dealt to the members in small chunks: the work per column
+// varies (moving water costs far more than water at rest or land), and
 // no result depends on which member owns a column.
 constexpr int kColumnChunk = 8;
 
+// What the members of a team share.
+struct RuvoMorvikTeamShared
+{
+    explicit RuvoMorvikTeamShared(int capacity) : values(static_cast<std::size_t>(capacity)) {}
+
+    struct alignas(64) Slot
+    {
+        float value = 0.0f;
+    };
+    std::atomic<int> arrived{0};
+    std::atomic<unsigned> generation{0};
+    std::atomic<int> sleepers{0};
+    // The next chunk of the current column loop; the last member to reach a
+    // barrier resets it.
+    std::atomic<int> nextChunk{0};
+    std::mutex mutex;
+    std::condition_variable woken;
+    std::vector<Slot> values;
+};
+
+// One member's view of its team.
 class RuvoMorvikTeam
 {
 public:
-    struct Shared;
+    using Shared = RuvoMorvikTeamShared;
 
     RuvoMorvikTeam(Shared& state, int memberRank, int memberCount)
         : shared(state), rank(memberRank), size(memberCount)
@@ -41,24 +62,38 @@ public:
     // visible to all after it.
     void Barrier();
 
-    // f(i) for this member's columns of first..last in increasing order; no
-    // barrier. The last column always goes with the one before it, so that
-    // the east edge can follow both on one member.
-    template <typename F> void ForColumns(int first, int last, F f) const
+    // f(begin, end) for chunks of the columns first..last, each chunk to the
+    // first member that asks for it, so that a member slowed down (by other
+    // work, or by a busy machine) leaves its share to the others. The chunks
+    // are the same whichever member takes them; a member's come in
+    // increasing order. The last column always goes with the one before it,
+    // so that the east edge can follow both on one member. No barrier, but
+    // one must come before the next such loop.
+    template <typename F> void ForChunks(int first, int last, F f)
     {
-        const int stride = size * kColumnChunk;
-        for (int chunk = first + rank * kColumnChunk; chunk <= last; chunk += stride)
+        for (;;)
         {
-            if (chunk == last && chunk > first)
+            const int begin = first + shared.nextChunk.fetch_add(1, std::memory_order_relaxed) * kColumnChunk;
+            if (begin > last || (begin == last && begin > first))
             {
-                continue;
+                return;
             }
-            const int end = chunk + kColumnChunk == last ? last : std::min(chunk + kColumnChunk - 1, last);
-            for (int i = chunk; i <= end; ++i)
-            {
-                f(i);
-            }
+            const int end = begin + kColumnChunk == last ? last : std::min(begin + kColumnChunk - 1, last);
+            f(begin, end);
         }
+    }
+
+    // f(i) for the columns of the chunks this member takes, in order.
+    template <typename F> void ForColumns(int first, int last, F f)
+    {
+        ForChunks(first, last,
+                  [&f](int begin, int end)
+                  {
+                      for (int i = begin; i <= end; ++i)
+                      {
+                          f(i);
+                      }
+                  });
     }
 
     // f on one member while the others wait, then a barrier.
@@ -81,24 +116,8 @@ private:
     int size;
 };
 
-struct RuvoMorvikTeam::Shared
-{
-    explicit Shared(int capacity) : values(static_cast<std::size_t>(capacity)) {}
-
-    struct alignas(64) Slot
-    {
-        float value = 0.0f;
-    };
-    std::atomic<int> arrived{0};
-    std::atomic<unsigned> generation{0};
-    std::atomic<int> sleepers{0};
-    std::mutex mutex;
-    std::condition_variable woken;
-    std::vector<Slot> values;
-};
-
 // Runs body on every member of a team of TeamSize(threads) threads (an
-// OpenMP parallel region) and
-// returns when all are done. The body must not throw.
+// OpenMP parallel region) and returns when all are done. The body must not
+// throw.
 void RunTeam(int threads, const std::function<void(RuvoMorvikTeam&)>& body);
 } // namespace RuvoMorvik

@@ -137,7 +137,6 @@ TEST(MorvikTeamStep, FusedStepGivesThePlainPhasesBits)
 
 TEST(MorvikTeamStep, ColumnsAreSharedOnceEachWithTheLastBesideItsNeighbour)
 {
-    RuvoMorvik::RuvoMorvikTeam::Shared shared(8);
     for (int size = 1; size <= 5; ++size)
     {
         for (int first : {1, 2, 3})
@@ -146,10 +145,13 @@ TEST(MorvikTeamStep, ColumnsAreSharedOnceEachWithTheLastBesideItsNeighbour)
             {
                 SCOPED_TRACE(std::to_string(size) + " members, columns " + std::to_string(first) + ".." +
                              std::to_string(last));
+                // Members that ask one after another: the first takes every chunk,
+                // and the order and the pair still hold.
+                RuvoMorvik::RuvoMorvikTeam::Shared shared(size);
                 std::map<int, int> owner;
                 for (int rank = 0; rank < size; ++rank)
                 {
-                    const RuvoMorvik::RuvoMorvikTeam member(shared, rank, size);
+                    RuvoMorvik::RuvoMorvikTeam member(shared, rank, size);
                     int previous = first - 1;
                     member.ForColumns(first, last,
                                       [&](int i)
