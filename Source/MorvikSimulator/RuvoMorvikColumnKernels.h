@@ -31,8 +31,8 @@ struct FluxConstants
 
 namespace RuvoMorvik
 {
-// Phase 2 and the interior mass update of whole blocks of eight rows of a
-// column; each returns the first row that it left to the cell code. The mass
+// Phase 2 and the interior mass update of whole blocks of rows of a column
+// (as many as the set's vectors hold); each returns the first row that it left to the cell code. The mass
 // kernel reads the current fluxes from the level it is given.
 using FluxColumnFn = int (*)(RuvoMorvikDomain&, const StepParams&, const RuvoMorvikLanes::FluxConstants&,
                              int);

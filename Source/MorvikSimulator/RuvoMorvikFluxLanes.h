@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstddef>
 
-// Momentum phase 2 of one column on eight rows at once: the two fluxes of
+// Momentum phase 2 of one column on kWidth rows at once: the two fluxes of
 // each cell, then its extremes and Rouse number, in the operations of the
 // scalar cell code (RuvoMorvikNumerics.cpp), so every lane yields the scalar
 // bits. The friction power and the arc tangents stay scalar, taken lane by
@@ -172,7 +172,7 @@ RUVO_LANES_INLINE DMask Advects(Floats h0, Floats faceDepth, const FluxConstants
     return Wide(shallow) & (Wide(faceDepth) >= kEps);
 }
 
-// Rows j .. j + 7 of the x flux; returns the new flux, and the flow depth
+// Rows j .. j + kWidth - 1 of the x flux; returns the new flux, and the flow depth
 // that the spherical form stores in `depthM` (`stored` where it does).
 template <bool kSpherical, bool kFastPower>
 RUVO_LANES_INLINE Floats XFlux(const FluxColumns& c, const FluxConstants& k, DMask band, DMask live, int j,
@@ -261,7 +261,7 @@ RUVO_LANES_INLINE Floats XFlux(const FluxColumns& c, const FluxConstants& k, DMa
     return Select(Narrow(active), Narrow(Clamp(R, limit)), Floats{});
 }
 
-// Rows j .. j + 7 of the y flux; the flow depth goes to `depthN` where
+// Rows j .. j + kWidth - 1 of the y flux; the flow depth goes to `depthN` where
 // `stored`.
 template <bool kSpherical, bool kFastPower>
 RUVO_LANES_INLINE Floats YFlux(const FluxColumns& c, const FluxConstants& k, DMask band, DMask live, int j,
@@ -487,7 +487,7 @@ RUVO_LANES_INLINE Floats FloatBearing(Floats M, Floats N, FMask& certain)
     return rounded;
 }
 
-// The extremes and the Rouse number of rows j .. j + 7 after both fluxes;
+// The extremes and the Rouse number of rows j .. j + kWidth - 1 after both fluxes;
 // `bearing(M, N)` is the scalar flow direction.
 template <bool spherical, typename Bearing>
 RUVO_LANES_INLINE void Extremes(const ExtremeColumns& x, int j, Floats M, Floats N, Floats DM, Floats DN,
@@ -588,13 +588,15 @@ RUVO_LANES_INLINE void Extremes(const ExtremeColumns& x, int j, Floats M, Floats
 }
 
 // The loops of phase 2 read and write more columns than the hardware
-// prefetchers follow, so they ask for their rows ahead themselves: once per
-// cache line of each column, every other block of eight rows.
+// prefetchers follow, so they ask for their rows ahead themselves, once per
+// cache line of sixteen rows of each column.
 constexpr int kPrefetchRows = 64;
+constexpr int kRowsPerLine = 16;
+static_assert(kRowsPerLine % kWidth == 0);
 
 RUVO_LANES_INLINE bool PrefetchesAt(int j, int jBegin)
 {
-    return ((j - jBegin) & (2 * kWidth - 1)) == 0;
+    return (j - jBegin) % kRowsPerLine == 0;
 }
 
 RUVO_LANES_INLINE void PrefetchFluxes(const FluxColumns& c, int j)
@@ -636,7 +638,7 @@ RUVO_LANES_INLINE void PrefetchExtremes(const ExtremeColumns& x, int j)
     __builtin_prefetch(x.T + j);
 }
 
-// Both fluxes of rows j .. j + 7 and their flow depths.
+// Both fluxes of rows j .. j + kWidth - 1 and their flow depths.
 template <bool kSpherical>
 RUVO_LANES_INLINE void FluxBlock(const FluxColumns& c, const FluxConstants& k, bool bandColumn, int j)
 {
@@ -669,8 +671,8 @@ RUVO_LANES_INLINE void FluxBlock(const FluxColumns& c, const FluxConstants& k, b
     Store(c.depthN + j, Select(Narrow(storedY), Narrow(depthY), Load(c.depthN + j)));
 }
 
-// Phase 2 on rows jBegin .. jBegin + 8 k - 1 of column i, as many whole
-// blocks of eight as fit below jEnd; returns the first row not done. The
+// Phase 2 on rows jBegin .. jBegin + kWidth k - 1 of column i, as many whole
+// blocks of kWidth as fit below jEnd; returns the first row not done. The
 // fluxes of the column come first and its extremes after them, from what
 // the first loop stored: two short loops whose blocks the processor can
 // overlap, where one long one would leave it waiting on each block's chain

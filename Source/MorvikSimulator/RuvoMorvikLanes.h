@@ -5,15 +5,20 @@
 #include <cstddef>
 #include <cstring>
 
-// Eight neighbouring rows of a column at once, for the flux kernels. Every
-// lane performs the scalar operations in the scalar order on the same float
-// and double types, so it yields the scalar bits; a branch of the scalar code
+// Neighbouring rows of a column at once, for the column kernels. Every lane
+// performs the scalar operations in the scalar order on the same float and
+// double types, so it yields the scalar bits; a branch of the scalar code
 // becomes a select between candidates that are all computed. The types are
-// compiler vectors of a fixed width: each instruction set that the kernels
-// are built for maps them onto its own registers.
+// compiler vectors whose double form fills the widest registers of the
+// instruction set a kernel is built for (RUVO_MORVIK_LANES rows: 8 with
+// AVX-512, 4 with AVX2, 2 with SSE2): wider than its registers, the
+// compiler would split their comparisons and selects lane by lane.
+#ifndef RUVO_MORVIK_LANES
+#define RUVO_MORVIK_LANES 8
+#endif
 namespace RuvoMorvikLanes
 {
-constexpr int kWidth = 8;
+constexpr int kWidth = RUVO_MORVIK_LANES;
 typedef float Floats __attribute__((vector_size(kWidth * sizeof(float))));
 typedef double Doubles __attribute__((vector_size(kWidth * sizeof(double))));
 // Lanes of 0 or -1, of the types that comparisons give.
@@ -114,30 +119,43 @@ template <typename V> RUVO_LANES_INLINE V Min(V a, V b)
 
 // Whether any lane of a mask is set: halves of the mask or-ed together down
 // to one word, a few instructions where a test lane by lane takes two dozen.
-typedef unsigned long long Words2 __attribute__((vector_size(16)));
-typedef unsigned long long Words4 __attribute__((vector_size(32)));
-typedef unsigned long long Words8 __attribute__((vector_size(64)));
+template <std::size_t kBytes> struct WordsOf
+{
+    typedef unsigned long long Type __attribute__((vector_size(kBytes)));
+};
+using Words2 = WordsOf<16>::Type;
+using Words4 = WordsOf<32>::Type;
+using Words8 = WordsOf<64>::Type;
+
+RUVO_LANES_INLINE bool AnyWord(Words2 w)
+{
+    return (w[0] | w[1]) != 0;
+}
 
 RUVO_LANES_INLINE bool AnyWord(Words4 w)
 {
-    const Words2 half = __builtin_shufflevector(w, w, 0, 1) | __builtin_shufflevector(w, w, 2, 3);
-    return (half[0] | half[1]) != 0;
+    return AnyWord(__builtin_shufflevector(w, w, 0, 1) | __builtin_shufflevector(w, w, 2, 3));
 }
 
-RUVO_LANES_INLINE bool Any(FMask m)
+RUVO_LANES_INLINE bool AnyWord(Words8 w)
 {
-    static_assert(sizeof(FMask) == sizeof(Words4));
-    Words4 w;
-    std::memcpy(&w, &m, sizeof w);
-    return AnyWord(w);
-}
-
-RUVO_LANES_INLINE bool Any(DMask m)
-{
-    static_assert(sizeof(DMask) == sizeof(Words8));
-    Words8 w;
-    std::memcpy(&w, &m, sizeof w);
     return AnyWord(__builtin_shufflevector(w, w, 0, 1, 2, 3) | __builtin_shufflevector(w, w, 4, 5, 6, 7));
+}
+
+template <typename M> RUVO_LANES_INLINE bool Any(M m)
+{
+    if constexpr (sizeof(M) == sizeof(unsigned long long))
+    {
+        unsigned long long w;
+        std::memcpy(&w, &m, sizeof w);
+        return w != 0;
+    }
+    else
+    {
+        typename WordsOf<sizeof(M)>::Type w;
+        std::memcpy(&w, &m, sizeof w);
+        return AnyWord(w);
+    }
 }
 
 // Square roots lane by lane: exact, as the scalar ones.

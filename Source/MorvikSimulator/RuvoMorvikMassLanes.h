@@ -5,13 +5,13 @@
 #include "RuvoMorvikNumerics.h"
 #include "RuvoPhysics.h"
 
-// The interior mass update of one column on eight rows at once, in the
+// The interior mass update of one column on kWidth rows at once, in the
 // operations of the scalar cell code (RuvoMorvikNumerics.cpp): a balanced
 // cell keeps its level, a cell that falls dry rests at the bottom, a wet one
 // takes its new level and raises its extremes.
 namespace RuvoMorvikLanes
 {
-// Rows jBegin .. in whole blocks of eight below jEnd; returns the first row
+// Rows jBegin .. in whole blocks of kWidth below jEnd; returns the first row
 // not done. `ratio` is the Cartesian s dt / dx; the spherical form takes
 // its own coefficients. The current fluxes are read from level `fluxLevel`.
 template <bool kSpherical>

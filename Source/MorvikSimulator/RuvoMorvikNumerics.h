@@ -12,9 +12,10 @@
 // few thousand cells, run on one member. Both forms (Cartesian and spherical) record the
 // run's extremes and the Rouse numbers on the way.
 //
-// The interior loops take eight rows of a column at once
-// (RuvoMorvikFluxLanes.h, RuvoMorvikMassLanes.h) and leave the rows beyond
-// the last whole block to the cell code here; both give the same bits.
+// The interior loops take a block of rows of a column at once, as many as
+// the instruction set's vectors hold (RuvoMorvikFluxLanes.h,
+// RuvoMorvikMassLanes.h), and leave the rows beyond the last whole block to
+// the cell code here; both give the same bits.
 //
 // Results do not depend on the number of threads: within a phase no cell
 // reads a value that another cell writes in that phase (momentum phase 2
