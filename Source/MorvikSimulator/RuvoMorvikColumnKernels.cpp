@@ -10,6 +10,7 @@
 // emits, are integer code).
 #include "RuvoMorvikColumnKernels.h"
 
+#include "RuvoMorvikFaceLanes.h"
 #include "RuvoMorvikFluxLanes.h"
 #include "RuvoMorvikMassLanes.h"
 
@@ -33,8 +34,20 @@ int MassColumn(RuvoMorvikDomain& d, const StepParams& p, double ratio, int i, in
 {
     return RuvoMorvikLanes::MassColumnLanes<kSpherical>(d, p, ratio, i, jBegin, jEnd, fluxLevel);
 }
+
+template <bool kSpherical> int FaceColumn(RuvoMorvikDomain& d, int i, float& report)
+{
+    return RuvoMorvikLanes::FaceDepthLanes<kSpherical>(d, i, report);
+}
+
+int WallColumn(RuvoMorvikDomain& d, int i, float wallDepthLimit)
+{
+    return RuvoMorvikLanes::WallLanes(d, i, wallDepthLimit);
+}
 } // namespace
 
 const ColumnKernelSet RUVO_MORVIK_KERNEL_TABLE = {{&FluxColumn<false>, &FluxColumn<true>},
-                                                  {&MassColumn<false>, &MassColumn<true>}};
+                                                  {&MassColumn<false>, &MassColumn<true>},
+                                                  {&FaceColumn<false>, &FaceColumn<true>},
+                                                  &WallColumn};
 } // namespace RuvoMorvik

@@ -37,12 +37,19 @@ namespace RuvoMorvik
 using FluxColumnFn = int (*)(RuvoMorvikDomain&, const StepParams&, const RuvoMorvikLanes::FluxConstants&,
                              int);
 using MassColumnFn = int (*)(RuvoMorvikDomain&, const StepParams&, double, int, int, int, int);
+// Momentum phase 1 on column i: the face depths of the interior rows, raising
+// the report, and the walls (wall depth limit given); each returns the first
+// row that it left to the cell code.
+using FaceColumnFn = int (*)(RuvoMorvikDomain&, int, float&);
+using WallColumnFn = int (*)(RuvoMorvikDomain&, int, float);
 
 // The kernels of one instruction set, [0] Cartesian and [1] spherical.
 struct ColumnKernelSet
 {
     FluxColumnFn flux[2];
     MassColumnFn mass[2];
+    FaceColumnFn face[2];
+    WallColumnFn walls;
 };
 
 extern const ColumnKernelSet kBaselineColumnKernels;

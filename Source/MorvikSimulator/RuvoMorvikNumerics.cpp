@@ -341,65 +341,6 @@ template <bool kSpherical> void YFlux(D& d, const StepParams& p, int i, int j)
     out = static_cast<float>(Clamp(R, p.velocityLimit * depth));
 }
 
-// Phase 1 on column i: face depths, walls and the step report (the largest
-// of `report` and the column's).
-template <bool kSpherical> float FaceDepthColumn(D& d, const StepParams& p, int i, float report)
-{
-    const int nx = d.nx;
-    const int ny = d.ny;
-    const float* h = d.depth[i];
-    const float* DM = d.depthM[i];
-    const float* DN = d.depthN[i];
-    float* FM = d.faceDepthM[i];
-    float* FN = d.faceDepthN[i];
-    const bool inner = 1 < i && i < nx;
-    if (inner)
-    {
-        const float* Tc0 = d.totalDepth[kCur][i];
-        const float* Tn0 = d.totalDepth[kNext][i];
-        const float* Tc1 = d.totalDepth[kCur][i + 1];
-        const float* Tn1 = d.totalDepth[kNext][i + 1];
-        const float* en = d.eta[kNext][i];
-        float* outM = d.depthM[i];
-        float* outN = d.depthN[i];
-        for (int j = 2; j < ny; ++j)
-        {
-            float dm = (Tc0[j] + Tn0[j] + Tn1[j] + Tc1[j]) * 0.25f;
-            float dn = (Tc0[j] + Tn0[j] + Tn0[j + 1] + Tc0[j + 1]) * 0.25f;
-            dm = dm < kEpsF ? 0.0f : dm;
-            dn = dn < kEpsF ? 0.0f : dn;
-            outM[j] = FM[j] = dm;
-            outN[j] = FN[j] = dn;
-            const bool counts = kSpherical ? std::fabs(en[j]) > 0.0f : en[j] > 0.0f;
-            if (counts && h[j] > report)
-            {
-                report = h[j];
-            }
-        }
-    }
-    // Outside the range of this phase the faces keep what the edge
-    // phases and the fluxes of the previous step left there.
-    for (int j = 1; j <= ny; j = (inner && j == 1) ? ny : j + 1)
-    {
-        FM[j] = DM[j];
-        FN[j] = DN[j];
-    }
-    if (kSpherical && i >= 2)
-    {
-        float* Mc = d.fluxM[kCur][i];
-        float* Nc = d.fluxN[kCur][i];
-        for (int j = 2; j <= ny; ++j)
-        {
-            if (h[j] < p.wallDepthLimit)
-            {
-                Mc[j] = 0.0f;
-                Nc[j] = 0.0f;
-            }
-        }
-    }
-    return report;
-}
-
 // The extremes and the Rouse number of cell [i][j] after both its fluxes.
 template <bool spherical> inline void FluxExtremes(D& d, int i, int j, const StepParams& p)
 {
@@ -518,6 +459,8 @@ template <bool kSpherical> struct ColumnKernels
 {
     FluxColumnFn flux;
     MassColumnFn mass;
+    FaceColumnFn face;
+    WallColumnFn walls;
 };
 
 bool Supports(KernelPath path)
@@ -564,7 +507,67 @@ template <bool kSpherical> ColumnKernels<kSpherical> Kernels()
     case KernelPath::Baseline:
         break;
     }
-    return {set->flux[kSpherical], set->mass[kSpherical]};
+    return {set->flux[kSpherical], set->mass[kSpherical], set->face[kSpherical], set->walls};
+}
+
+// Phase 1 on column i: face depths, walls and the step report (the largest
+// of `report` and the column's).
+template <bool kSpherical> float FaceDepthColumn(D& d, const StepParams& p, int i, float report)
+{
+    const int nx = d.nx;
+    const int ny = d.ny;
+    const float* h = d.depth[i];
+    const float* DM = d.depthM[i];
+    const float* DN = d.depthN[i];
+    float* FM = d.faceDepthM[i];
+    float* FN = d.faceDepthN[i];
+    const bool inner = 1 < i && i < nx;
+    const ColumnKernels<kSpherical> kernels = Kernels<kSpherical>();
+    if (inner)
+    {
+        const float* Tc0 = d.totalDepth[kCur][i];
+        const float* Tn0 = d.totalDepth[kNext][i];
+        const float* Tc1 = d.totalDepth[kCur][i + 1];
+        const float* Tn1 = d.totalDepth[kNext][i + 1];
+        const float* en = d.eta[kNext][i];
+        float* outM = d.depthM[i];
+        float* outN = d.depthN[i];
+        for (int j = kernels.face(d, i, report); j < ny; ++j)
+        {
+            float dm = (Tc0[j] + Tn0[j] + Tn1[j] + Tc1[j]) * 0.25f;
+            float dn = (Tc0[j] + Tn0[j] + Tn0[j + 1] + Tc0[j + 1]) * 0.25f;
+            dm = dm < kEpsF ? 0.0f : dm;
+            dn = dn < kEpsF ? 0.0f : dn;
+            outM[j] = FM[j] = dm;
+            outN[j] = FN[j] = dn;
+            const bool counts = kSpherical ? std::fabs(en[j]) > 0.0f : en[j] > 0.0f;
+            if (counts && h[j] > report)
+            {
+                report = h[j];
+            }
+        }
+    }
+    // Outside the range of this phase the faces keep what the edge
+    // phases and the fluxes of the previous step left there.
+    for (int j = 1; j <= ny; j = (inner && j == 1) ? ny : j + 1)
+    {
+        FM[j] = DM[j];
+        FN[j] = DN[j];
+    }
+    if (kSpherical && i >= 2)
+    {
+        float* Mc = d.fluxM[kCur][i];
+        float* Nc = d.fluxN[kCur][i];
+        for (int j = kernels.walls(d, i, p.wallDepthLimit); j <= ny; ++j)
+        {
+            if (h[j] < p.wallDepthLimit)
+            {
+                Mc[j] = 0.0f;
+                Nc[j] = 0.0f;
+            }
+        }
+    }
+    return report;
 }
 
 // Phase 2 on column i: both fluxes of every cell, then the cell's extremes.
