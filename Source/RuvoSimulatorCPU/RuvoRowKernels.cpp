@@ -153,7 +153,28 @@ RUVO_LANES_INLINE void InteriorLevelsAny(const float* __restrict e, const float*
 RUVO_ROW_KERNELS(Baseline, , 4)
 RUVO_ROW_KERNELS(Avx2, __attribute__((target("avx2,fma"))), 8)
 RUVO_ROW_KERNELS(Avx512, __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx2,fma"))), 8)
+// The formulas cell by cell where a row has them; its other loops are exact
+// in lanes already.
+RUVO_ROW_KERNELS(Scalar, , 0)
 #undef RUVO_ROW_KERNELS
+
+struct Kernels
+{
+    decltype(&FullFluxesBaseline) fullFluxes;
+    decltype(&FaceDepthRowBaseline) faceDepthRow;
+    decltype(&LinearFluxesBaseline) linearFluxes;
+    decltype(&InteriorLevelsBaseline) interiorLevels;
+};
+
+#define RUVO_KERNELS_OF(SUFFIX)                                                                              \
+    Kernels                                                                                                  \
+    {                                                                                                        \
+        FullFluxes##SUFFIX, FaceDepthRow##SUFFIX, LinearFluxes##SUFFIX, InteriorLevels##SUFFIX               \
+    }
+// In the order of CodePath.
+constexpr Kernels kKernels[] = {RUVO_KERNELS_OF(Baseline), RUVO_KERNELS_OF(Avx2), RUVO_KERNELS_OF(Avx512),
+                                RUVO_KERNELS_OF(Scalar)};
+#undef RUVO_KERNELS_OF
 
 bool Runs(CodePath path)
 {
@@ -188,6 +209,11 @@ std::atomic<CodePath>& Active()
 {
     static std::atomic<CodePath> active{Detect()};
     return active;
+}
+
+const Kernels& ActiveKernels()
+{
+    return kKernels[static_cast<int>(ActiveCodePath())];
 }
 } // namespace
 
@@ -232,17 +258,7 @@ void FullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const Ruv
                 int xBegin, int xEnd, const RuvoScheme::FaceDepthRows& depths, float* fluxXOut,
                 float* fluxYOut)
 {
-    switch (ActiveCodePath())
-    {
-    case CodePath::Avx512:
-        return FullFluxesAvx512(grids, k, r, y, xBegin, xEnd, depths, fluxXOut, fluxYOut);
-    case CodePath::Avx2:
-        return FullFluxesAvx2(grids, k, r, y, xBegin, xEnd, depths, fluxXOut, fluxYOut);
-    case CodePath::Baseline:
-        return FullFluxesBaseline(grids, k, r, y, xBegin, xEnd, depths, fluxXOut, fluxYOut);
-    case CodePath::Scalar:
-        return FullFluxesAny<0>(grids, k, r, y, xBegin, xEnd, depths, fluxXOut, fluxYOut);
-    }
+    ActiveKernels().fullFluxes(grids, k, r, y, xBegin, xEnd, depths, fluxXOut, fluxYOut);
 }
 
 void FullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const RuvoScheme::Row& r, int y,
@@ -265,47 +281,19 @@ void FullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const Ruv
 
 void FaceDepthRow(const RuvoScheme::View<false>& view, int y, int xBegin, int xEnd, float* dx, float* dy)
 {
-    switch (ActiveCodePath())
-    {
-    case CodePath::Avx512:
-        return FaceDepthRowAvx512(view, y, xBegin, xEnd, dx, dy);
-    case CodePath::Avx2:
-        return FaceDepthRowAvx2(view, y, xBegin, xEnd, dx, dy);
-    case CodePath::Baseline:
-        return FaceDepthRowBaseline(view, y, xBegin, xEnd, dx, dy);
-    case CodePath::Scalar:
-        return FaceDepthRowAny<0>(view, y, xBegin, xEnd, dx, dy);
-    }
+    ActiveKernels().faceDepthRow(view, y, xBegin, xEnd, dx, dy);
 }
 
 void LinearFluxes(const RuvoScheme::LinearRowInputs& in, const RuvoScheme::Constants& k,
                   const RuvoScheme::Row& r, const RuvoScheme::LinearSettings& s, int xBegin, int xEnd,
                   float* fluxXOut, float* fluxYOut, unsigned char* done)
 {
-    switch (ActiveCodePath())
-    {
-    case CodePath::Avx512:
-        return LinearFluxesAvx512(in, k, r, s, xBegin, xEnd, fluxXOut, fluxYOut, done);
-    case CodePath::Avx2:
-        return LinearFluxesAvx2(in, k, r, s, xBegin, xEnd, fluxXOut, fluxYOut, done);
-    case CodePath::Baseline:
-    case CodePath::Scalar:
-        return LinearFluxesBaseline(in, k, r, s, xBegin, xEnd, fluxXOut, fluxYOut, done);
-    }
+    ActiveKernels().linearFluxes(in, k, r, s, xBegin, xEnd, fluxXOut, fluxYOut, done);
 }
 
 void InteriorLevels(const float* e, const float* h, const float* m, const float* n, const float* nBelow,
                     const RuvoScheme::Row& r, int begin, int end, float* out)
 {
-    switch (ActiveCodePath())
-    {
-    case CodePath::Avx512:
-        return InteriorLevelsAvx512(e, h, m, n, nBelow, r, begin, end, out);
-    case CodePath::Avx2:
-        return InteriorLevelsAvx2(e, h, m, n, nBelow, r, begin, end, out);
-    case CodePath::Baseline:
-    case CodePath::Scalar:
-        return InteriorLevelsBaseline(e, h, m, n, nBelow, r, begin, end, out);
-    }
+    ActiveKernels().interiorLevels(e, h, m, n, nBelow, r, begin, end, out);
 }
 } // namespace RuvoRowKernels

@@ -348,6 +348,56 @@ template <int W> struct Lanes
         return Select(fromBelow, own - other, other - own) * dtOverL;
     }
 
+    // What both momentum equations compute first on the face between cell
+    // (x, y) and its neighbour (x1, y1) in their own direction: the flow
+    // depth, whether water passes, the friction factor for the speed of the
+    // own flux and the cross flux (the mean of the other four around the
+    // face), and the own flux after friction's explicit part and the slope of
+    // the level, times the row factor on N's faces.
+    struct Face
+    {
+        Floats h0;
+        Floats d;
+        Mask flowing;
+        Floats f;
+        bool rubs;
+        Floats a;
+    };
+
+    template <bool RowFactor>
+    static RUVO_LANES_INLINE Face StartFace(const View& v, const RuvoScheme::Constants& k,
+                                            const RuvoScheme::Row& r, int x, int y, int x1, int y1,
+                                            Floats own, Floats cross, Floats n)
+    {
+        Face face;
+        const Floats e0 = v.En(x, y);
+        const Floats e1 = v.En(x1, y1);
+        face.h0 = v.H(x, y);
+        Mask flows;
+        face.d = FlowDepth(e0, face.h0, e1, v.H(x1, y1), flows);
+        face.flowing = flows & ~(face.d < k.flowDepthLimit);
+        face.f = FrictionFactor(cross * cross + own * own, face.d, n, face.flowing, k.dt, face.rubs);
+        Floats slope = face.d * RuvoScheme::kG * r.dtOverL;
+        if constexpr (RowFactor)
+        {
+            slope = slope * r.c;
+        }
+        face.a = (1.0f - face.f) * own - slope * (e1 - e0);
+        return face;
+    }
+
+    // Whether the advection terms apply where the face depth is `depth`.
+    static RUVO_LANES_INLINE Mask Advects(const RuvoScheme::Constants& k, const Face& face, Floats depth)
+    {
+        return (k.linear ? (face.h0 < k.depthThreshold) : AllLanes(true)) & (depth >= RuvoScheme::kEps);
+    }
+
+    // The new flux from the explicit one, a.
+    static RUVO_LANES_INLINE Floats FinishFace(const Face& face, Floats a, const RuvoScheme::Constants& k)
+    {
+        return Select(face.flowing, FinishFlux(a, face.f, face.rubs, face.d, k.velocityLimit), 0.0f);
+    }
+
     // RuvoScheme::MomentumX of cells x to x + W - 1 of an interior row, n
     // their friction coefficients. Of the two upwind candidates of each
     // direction only the chosen one's operands go through the division.
@@ -357,21 +407,12 @@ template <int W> struct Lanes
                                               int y, Floats n)
     {
         using RuvoScheme::kEps;
-        using RuvoScheme::kG;
-        const Floats e0 = v.En(x, y);
-        const Floats e1 = v.En(x + 1, y);
-        const Floats h0 = v.H(x, y);
-        Mask flows;
-        const Floats d = FlowDepth(e0, h0, e1, v.H(x + 1, y), flows);
-        const Mask flowing = flows & ~(d < k.flowDepthLimit);
         const Floats m = v.M(x, y);
         const Floats nBar = Quad<&View::N>(v, x, y - 1);
-        bool rubs;
-        const Floats f = FrictionFactor(nBar * nBar + m * m, d, n, flowing, k.dt, rubs);
-        Floats a = (1.0f - f) * m - d * kG * r.dtOverL * (e1 - e0);
-
+        const Face face = StartFace<false>(v, k, r, x, y, x + 1, y, m, nBar, n);
+        Floats a = face.a;
         const Floats dx = DX(fd, x, 0);
-        const Mask advect = (k.linear ? (h0 < k.depthThreshold) : AllLanes(true)) & (dx >= kEps);
+        const Mask advect = Advects(k, face, dx);
 
         // Along x, upwind by the sign of M.
         const Mask positive = m > 0.0f;
@@ -404,7 +445,7 @@ template <int W> struct Lanes
         {
             a = AddCoriolis(a, r.fDt, nBar);
         }
-        return Select(flowing, FinishFlux(a, f, rubs, d, k.velocityLimit), 0.0f);
+        return FinishFace(face, a, k);
     }
 
     // RuvoScheme::MomentumY of cells x to x + W - 1 of an interior row.
@@ -414,21 +455,12 @@ template <int W> struct Lanes
                                               int y, Floats n)
     {
         using RuvoScheme::kEps;
-        using RuvoScheme::kG;
-        const Floats e0 = v.En(x, y);
-        const Floats e1 = v.En(x, y + 1);
-        const Floats h0 = v.H(x, y);
-        Mask flows;
-        const Floats d = FlowDepth(e0, h0, e1, v.H(x, y + 1), flows);
-        const Mask flowing = flows & ~(d < k.flowDepthLimit);
         const Floats nn = v.N(x, y);
         const Floats mBar = Quad<&View::M>(v, x - 1, y);
-        bool rubs;
-        const Floats f = FrictionFactor(mBar * mBar + nn * nn, d, n, flowing, k.dt, rubs);
-        Floats a = (1.0f - f) * nn - d * kG * r.dtOverL * r.c * (e1 - e0);
-
+        const Face face = StartFace<true>(v, k, r, x, y, x, y + 1, nn, mBar, n);
+        Floats a = face.a;
         const Floats dy = DY(fd, x, 0);
-        const Mask advect = (k.linear ? (h0 < k.depthThreshold) : AllLanes(true)) & (dy >= kEps);
+        const Mask advect = Advects(k, face, dy);
 
         // Along y, upwind by the sign of N.
         const Mask up = nn > 0.0f;
@@ -459,7 +491,7 @@ template <int W> struct Lanes
         {
             a = AddCoriolis(a, -r.fDt, mBar);
         }
-        return Select(flowing, FinishFlux(a, f, rubs, d, k.velocityLimit), 0.0f);
+        return FinishFace(face, a, k);
     }
 
     // DX and DY of cells [xBegin, xEnd) of row y into dx[x - xBegin] and
