@@ -23,13 +23,13 @@ namespace RuvoMorvik
 namespace
 {
 template <bool kSpherical>
-int FluxColumn(RuvoMorvikDomain& d, const StepParams& p, const RuvoMorvikLanes::FluxConstants& k, int i)
+int FluxKernel(RuvoMorvikDomain& d, const StepParams& p, const RuvoMorvikLanes::FluxConstants& k, int i)
 {
     return RuvoMorvikLanes::FluxColumnLanes<kSpherical>(d, p, k, i, 2, d.ny + 1, FlowBearing);
 }
 
 template <bool kSpherical>
-int MassColumn(RuvoMorvikDomain& d, const StepParams& p, double ratio, int i, int jBegin, int jEnd,
+int MassKernel(RuvoMorvikDomain& d, const StepParams& p, double ratio, int i, int jBegin, int jEnd,
                int fluxLevel)
 {
     return RuvoMorvikLanes::MassColumnLanes<kSpherical>(d, p, ratio, i, jBegin, jEnd, fluxLevel);
@@ -46,8 +46,8 @@ int WallColumn(RuvoMorvikDomain& d, int i, float wallDepthLimit)
 }
 } // namespace
 
-const ColumnKernelSet RUVO_MORVIK_KERNEL_TABLE = {{&FluxColumn<false>, &FluxColumn<true>},
-                                                  {&MassColumn<false>, &MassColumn<true>},
+const ColumnKernelSet RUVO_MORVIK_KERNEL_TABLE = {{&FluxKernel<false>, &FluxKernel<true>},
+                                                  {&MassKernel<false>, &MassKernel<true>},
                                                   {&FaceColumn<false>, &FaceColumn<true>},
                                                   &WallColumn};
 } // namespace RuvoMorvik

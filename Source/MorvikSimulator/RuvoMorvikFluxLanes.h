@@ -419,7 +419,10 @@ RUVO_LANES_INLINE void RaiseMomentumFlux(float* p, Floats M, Floats N, Floats DM
     const Doubles m2 = Wide(M) * Wide(M);
     const Doubles dn = Wide(DN);
     const Doubles dm = Wide(DM);
-    const Doubles estimate = Sqrt(n2 * n2 / (dn * dn) + m2 * m2 / (dm * dm));
+    // sqrt(n2^2 / dn^2 + m2^2 / dm^2) over one division.
+    const Doubles a = n2 * dm;
+    const Doubles b = m2 * dn;
+    const Doubles estimate = Sqrt(a * a + b * b) / Abs(dn * dm);
     const FMask ordinary =
         (Abs(N) < 1e9f) & (Abs(M) < 1e9f) & (Abs(DN) < 1e15f) & (Abs(DM) < 1e15f) & (largest > 1e-10f);
     const FMask short_ = Narrow(estimate < Wide(largest) * (1.0 - 1e-5)) & ordinary;
@@ -642,10 +645,10 @@ RUVO_LANES_INLINE void PrefetchExtremes(const ExtremeColumns& x, int j)
 template <bool kSpherical>
 RUVO_LANES_INLINE void FluxBlock(const FluxColumns& c, const FluxConstants& k, bool bandColumn, int j)
 {
-    Floats row{};
+    Floats row = Splat(static_cast<float>(j));
     for (int l = 0; l < kWidth; ++l)
     {
-        row[l] = static_cast<float>(j + l);
+        row[l] += static_cast<float>(l);
     }
     const DMask band = Wide(All(bandColumn) &
                             (kSpherical ? (row > 2.0f) & (row < static_cast<float>(k.ny - 2)) : All(true)));
