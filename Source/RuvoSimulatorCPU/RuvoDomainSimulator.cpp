@@ -21,21 +21,15 @@ std::uint32_t AtLeastOne(std::uint32_t n)
     return n > 0 ? n : 1u;
 }
 
-// Thread t's share [begin, end) of `count` items in a team of `team`, in
-// thread order: the same split for every grid of the same size, as a static
-// schedule gives.
-int BlockBegin(int count, long long t, long long team)
+// Thread t's share of `count` items in a team of `team` split evenly, in
+// thread order, as a static schedule gives: its first item.
+int EvenBlockBegin(int count, long long t, long long team)
 {
     return static_cast<int>(count * t / team);
 }
 
-void ThreadBlock(int count, int& begin, int& end)
-{
-    const int t = omp_get_thread_num();
-    const int team = omp_get_num_threads();
-    begin = BlockBegin(count, t, team);
-    end = BlockBegin(count, t + 1, team);
-}
+// The work of looking at a row's flags, in cells computed.
+constexpr double kRowLookWork = 16.0;
 
 // Rows whose new levels the momentum of a row reads, on either side of it.
 constexpr int kLevelReach = 2;
@@ -690,6 +684,61 @@ void RuvoDomainSimulator::PrepareTeam(int threads)
         edgeLevelsReady = std::make_unique<EdgeLevelsReady[]>(std::size_t(threads));
         teamCapacity = threads;
     }
+    ShareRows(threads);
+    plannedTeam = threads;
+}
+
+void RuvoDomainSimulator::ShareRows(int threads)
+{
+    const RuvoRestMap& rest = CurrentRest();
+    restlessSegments.resize(std::size_t(ny));
+    workBefore.resize(std::size_t(ny) + 1);
+    for (int y = 0; y < ny; ++y)
+    {
+        restlessSegments[y] = rest.RestlessSegments(y);
+    }
+    // A row costs the look at its flags, and the cells of every segment that
+    // may move: those of the busiest row within the stencils' reach, so that
+    // the rows ahead of a wave count as moving.
+    workBefore[0] = 0.0;
+    for (int y = 0; y < ny; ++y)
+    {
+        int busiest = 0;
+        for (int row = std::max(0, y - kLevelReach); row <= std::min(ny - 1, y + kLevelReach); ++row)
+        {
+            busiest = std::max(busiest, restlessSegments[row]);
+        }
+        workBefore[y + 1] = workBefore[y] + kRowLookWork + double(busiest) * RuvoRestMap::kSegment;
+    }
+    blockStarts.resize(std::size_t(threads) + 1);
+    int y = 0;
+    for (int t = 0; t < threads; ++t)
+    {
+        const double due = workBefore[ny] * t / threads;
+        while (y < ny && workBefore[y] < due)
+        {
+            ++y;
+        }
+        blockStarts[t] = y;
+    }
+    blockStarts[threads] = ny;
+}
+
+void RuvoDomainSimulator::BlockOf(int t, int team, int& begin, int& end) const
+{
+    if (team == plannedTeam)
+    {
+        begin = blockStarts[std::size_t(t)];
+        end = blockStarts[std::size_t(t) + 1];
+        return;
+    }
+    begin = EvenBlockBegin(ny, t, team);
+    end = EvenBlockBegin(ny, t + 1, team);
+}
+
+void RuvoDomainSimulator::ThisThreadsBlock(int& begin, int& end) const
+{
+    BlockOf(omp_get_thread_num(), omp_get_num_threads(), begin, end);
 }
 
 void RuvoDomainSimulator::PublishEdgeLevels()
@@ -702,16 +751,31 @@ void RuvoDomainSimulator::AwaitNeighbourLevels() const
 {
     const int t = omp_get_thread_num();
     const int team = omp_get_num_threads();
-    const int begin = BlockBegin(ny, t, team);
-    const int end = BlockBegin(ny, t + 1, team);
+    int begin = 0;
+    int end = 0;
+    BlockOf(t, team, begin, end);
     // Blocks of fewer rows than the reach make more than the next one a
     // neighbour.
-    for (int u = t - 1; u >= 0 && BlockBegin(ny, u + 1, team) > begin - kLevelReach; --u)
+    for (int u = t - 1; u >= 0; --u)
     {
+        int uBegin = 0;
+        int uEnd = 0;
+        BlockOf(u, team, uBegin, uEnd);
+        if (uEnd <= begin - kLevelReach)
+        {
+            break;
+        }
         AwaitGeneration(edgeLevelsReady[std::size_t(u)].generation, stepGeneration);
     }
-    for (int u = t + 1; u < team && BlockBegin(ny, u, team) < end + kLevelReach; ++u)
+    for (int u = t + 1; u < team; ++u)
     {
+        int uBegin = 0;
+        int uEnd = 0;
+        BlockOf(u, team, uBegin, uEnd);
+        if (uBegin >= end + kLevelReach)
+        {
+            break;
+        }
         AwaitGeneration(edgeLevelsReady[std::size_t(u)].generation, stepGeneration);
     }
 }
@@ -720,7 +784,7 @@ void RuvoDomainSimulator::ApplyMassAndMomentum(bool snapshot)
 {
     int begin = 0;
     int end = 0;
-    ThreadBlock(ny, begin, end);
+    ThisThreadsBlock(begin, end);
     // The levels that the neighbouring blocks' seams read come first, so
     // that they are final long before any neighbour asks for them.
     const int headEnd = std::min(begin + kLevelReach, end);
@@ -753,7 +817,7 @@ void RuvoDomainSimulator::ApplyMomentumSeams(bool snapshot)
 {
     int begin = 0;
     int end = 0;
-    ThreadBlock(ny, begin, end);
+    ThisThreadsBlock(begin, end);
     AwaitNeighbourLevels();
     const int headEnd = std::min(begin + kLevelReach, end);
     for (int y = begin; y < headEnd; ++y)

@@ -47,8 +47,10 @@ public:
     // Sets this (child) domain's edge fluxes from its parent's. No barrier:
     // the caller waits before anything reads them.
     void MomentumTopDown(const RuvoDomainSimulator& parent);
-    // Before the step region, on its calling thread: room for a team of
-    // `threads` to tell one another which new levels are final.
+    // Before the step region, on its calling thread: shares the rows among a
+    // team of `threads` by the work the current state leaves (water at rest
+    // costs next to nothing), and room for the team to tell one another which
+    // new levels are final.
     void PrepareTeam(int threads);
     // Mass, then momentum, of this thread's block of rows. The momentum of
     // the two rows at each end of a block needs the neighbouring blocks'
@@ -110,6 +112,11 @@ private:
     template <bool Checked>
     void MomentumCells(const RuvoScheme::View<Checked>& v, int y, int xBegin, int xEnd);
     float RowFactor(int r) const;
+    // Splits the rows into blocks of equal work for a team of `threads`.
+    void ShareRows(int threads);
+    // Rows [begin, end) of thread t in a team of `team`.
+    void BlockOf(int t, int team, int& begin, int& end) const;
+    void ThisThreadsBlock(int& begin, int& end) const;
     // The edge levels of this thread's block are final (this step).
     void PublishEdgeLevels();
     // Returns once every block within two rows of this thread's is final.
@@ -140,6 +147,12 @@ private:
     };
     std::unique_ptr<EdgeLevelsReady[]> edgeLevelsReady;
     int teamCapacity = 0;
+    // The first row of each thread's block and, last, ny, for a team of
+    // plannedTeam; a team of another size splits the rows evenly.
+    std::vector<int> blockStarts;
+    std::vector<int> restlessSegments; // of each row of the current state
+    std::vector<double> workBefore;    // the work of the rows before each row
+    int plannedTeam = 0;
     const Ruvo2DArray<float>* friction;
     Ruvo2DArray<float> depth;
     RuvoGauge gauges;

@@ -48,6 +48,20 @@ bool RuvoRestMap::NeighbourhoodAtRest(int y, int s) const
     return true;
 }
 
+int RuvoRestMap::RestlessSegments(int y) const
+{
+    if (!SkippingEnabled())
+    {
+        return segments;
+    }
+    int restless = 0;
+    for (int s = 0; s < segments; ++s)
+    {
+        restless += (levels[Index(y, s)] & fluxes[Index(y, s)]) == 0 ? 1 : 0;
+    }
+    return restless;
+}
+
 void RuvoRestMap::Unsettle()
 {
     std::fill(levels.begin(), levels.end(), 0);

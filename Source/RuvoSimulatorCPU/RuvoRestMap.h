@@ -30,6 +30,9 @@ public:
     bool FluxesAtRest(int y, int s) const { return fluxes[Index(y, s)] != 0 && SkippingEnabled(); }
     // The segment and its neighbourhood, the reach of the step's stencils.
     bool NeighbourhoodAtRest(int y, int s) const;
+    // How many segments of row y a step may not leave alone: all of them
+    // when skipping is off.
+    int RestlessSegments(int y) const;
 
     void SetLevelsAtRest(int y, int s, bool atRest) { levels[Index(y, s)] = atRest ? 1 : 0; }
     void SetFluxesAtRest(int y, int s, bool atRest) { fluxes[Index(y, s)] = atRest ? 1 : 0; }
