@@ -74,7 +74,11 @@ RUVO_LANES_INLINE int MassColumnLanes(RuvoMorvikDomain& d, const RuvoMorvik::Ste
         if constexpr (kSpherical)
         {
             const Floats fdm = Load(flowDepthMax + j);
-            Store(flowDepthMax + j, Select(changing & Narrow(total > Wide(fdm)), Narrow(total), fdm));
+            const FMask deeper = changing & Narrow(total > Wide(fdm));
+            if (Any(deeper))
+            {
+                Store(flowDepthMax + j, Select(deeper, Narrow(total), fdm));
+            }
         }
         const FMask dry = changing & Narrow(total <= kEps);
         const FMask wet = changing & !dry;
@@ -84,11 +88,19 @@ RUVO_LANES_INLINE int MassColumnLanes(RuvoMorvikDomain& d, const RuvoMorvik::Ste
         const Floats seaBed = -bottom;
         Store(en + j, Select(balanced, level, Select(dry, seaBed, newLevel)));
         Store(Tn + j, Select(balanced, balancedTotal, Select(dry, Floats{}, newTotal)));
-        const Floats oldTc = Load(Tc + j);
         if constexpr (kSpherical)
         {
-            Store(ec + j, Select(dry, seaBed, level));
-            Store(Tc + j, Select(balanced, balancedTotal, Select(dry, Floats{}, oldTc)));
+            // The current level changes only where a cell falls dry, and its
+            // total depth also where it is balanced: blocks of moving water
+            // write neither back.
+            if (Any(dry))
+            {
+                Store(ec + j, Select(dry, seaBed, level));
+            }
+            if (Any(balanced | dry))
+            {
+                Store(Tc + j, Select(balanced, balancedTotal, Select(dry, Floats{}, Load(Tc + j))));
+            }
         }
         else
         {
@@ -97,14 +109,27 @@ RUVO_LANES_INLINE int MassColumnLanes(RuvoMorvikDomain& d, const RuvoMorvik::Ste
         }
         if (Any(wet))
         {
+            // Each extreme is written back only where one of its cells moves
+            // it: the same bits as a select over the whole block.
             const Floats highest = Load(etaMax + j);
-            Store(maxWaveTime + j, Select(wet & (newLevel > highest), minutes, Load(maxWaveTime + j)));
+            const FMask rises = wet & (newLevel > highest);
+            if (Any(rises))
+            {
+                Store(maxWaveTime + j, Select(rises, minutes, Load(maxWaveTime + j)));
+                Store(etaMax + j, Select(rises, newLevel, highest));
+            }
             const Floats first = Load(firstWaveTime + j);
             const FMask arrives = wet & (Abs(newLevel) > (kSpherical ? 0.005f : 0.05f)) & (first == 0.0f);
-            Store(firstWaveTime + j, Select(arrives, minutes, first));
+            if (Any(arrives))
+            {
+                Store(firstWaveTime + j, Select(arrives, minutes, first));
+            }
             const Floats lowest = Load(etaMin + j);
-            Store(etaMin + j, Select(wet, Min(lowest, newLevel), lowest));
-            Store(etaMax + j, Select(wet, Max(highest, newLevel), highest));
+            const FMask falls = wet & (newLevel < lowest);
+            if (Any(falls))
+            {
+                Store(etaMin + j, Select(falls, newLevel, lowest));
+            }
         }
     }
     return j;

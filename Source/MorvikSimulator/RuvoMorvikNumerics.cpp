@@ -958,7 +958,11 @@ void ComputeSphericalCoefficients(double arcMinutes, double dtDomain, D& d)
             static_cast<float>(std::sin(phiFace) * dtDomain * 0.5 * RuvoPhysics::kEarthRotation);
         d.coriolisN[row] =
             static_cast<float>(std::sin(phiRow) * dtDomain * 0.5 * RuvoPhysics::kEarthRotation);
-        for (int i = 1; i <= d.nx; ++i)
+        // A grid of row profiles holds every column in its first.
+        const bool profiles =
+            d.dtOverDx.IsRowProfile() && d.gDtOverDx.IsRowProfile() && d.gDtOverDy.IsRowProfile();
+        const int columns = profiles ? 1 : d.nx;
+        for (int i = 1; i <= columns; ++i)
         {
             d.dtOverDx[i][j] = static_cast<float>(dtDomain / (dy * c));
             d.gDtOverDx[i][j] = static_cast<float>(gDtOverDy / c);

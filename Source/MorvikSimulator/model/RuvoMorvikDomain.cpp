@@ -71,7 +71,7 @@ int RuvoMorvikDomain::AllocateGrids(int threads)
     bool ok = RuvoMorvikGrid::AllocateAll(FieldGrids(), nx, ny, threads);
     if (ok && IsSpherical())
     {
-        ok = RuvoMorvikGrid::AllocateAll(SphericalGrids(), nx, ny, threads);
+        ok = RuvoMorvikGrid::AllocateRowProfiles(SphericalGrids(), nx, ny);
     }
     if (!ok)
     {

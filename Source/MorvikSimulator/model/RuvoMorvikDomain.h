@@ -45,7 +45,8 @@ struct RuvoMorvikDomain
     // phase 2 while depthM and depthN receive the flow depths: no cell reads
     // a value that another thread is writing in the same phase.
     RuvoMorvikGrid faceDepthM, faceDepthN;
-    // Spherical coefficients, only for the spherical equations.
+    // Spherical coefficients, only for the spherical equations. They vary by
+    // row alone: every column of each is one shared column.
     RuvoMorvikGrid dtOverDx, gDtOverDx, gDtOverDy;
     std::vector<float> latCos, coriolisM, coriolisN;
     RuvoMorvikGrid eta[2];

@@ -75,3 +75,34 @@ bool RuvoMorvikGrid::AllocateAll(const std::vector<RuvoMorvikGrid*>& grids, int 
     }
     return !failed;
 }
+
+bool RuvoMorvikGrid::AllocateRowProfiles(const std::vector<RuvoMorvikGrid*>& grids, int nx, int ny)
+{
+    const auto columnCount = static_cast<std::size_t>(nx) + kMargin;
+    const std::size_t rowCount = static_cast<std::size_t>(ny) + kMargin;
+    for (RuvoMorvikGrid* grid : grids)
+    {
+        grid->Release();
+        std::unique_ptr<float[]> column(new (std::nothrow) float[rowCount]());
+        try
+        {
+            if (column == nullptr)
+            {
+                throw std::bad_alloc();
+            }
+            grid->columnPtrs.assign(columnCount, column.get());
+            grid->columns.push_back(std::move(column));
+        }
+        catch (const std::bad_alloc&)
+        {
+            for (RuvoMorvikGrid* g : grids)
+            {
+                g->Release();
+            }
+            return false;
+        }
+        grid->nx = nx;
+        grid->ny = ny;
+    }
+    return true;
+}

@@ -47,6 +47,15 @@ public:
     [[nodiscard]] static bool AllocateAll(const std::vector<RuvoMorvikGrid*>& grids, int nx, int ny,
                                           int threads);
 
+    // Allocates grids whose values depend on the row alone: every column is
+    // the same single column, zero-filled, so that a stencil reads one
+    // column from cache where a whole grid would stream from memory. A
+    // value written to any column is in all of them. False when memory ran
+    // out.
+    [[nodiscard]] static bool AllocateRowProfiles(const std::vector<RuvoMorvikGrid*>& grids, int nx, int ny);
+    // Whether every column is one shared column.
+    bool IsRowProfile() const { return columns.size() == 1 && columnPtrs.size() > 1; }
+
 private:
     std::vector<std::unique_ptr<float[]>> columns;
     std::vector<float*> columnPtrs;
