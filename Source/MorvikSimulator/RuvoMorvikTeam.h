@@ -19,9 +19,9 @@
 // not lose its processors to waiting threads.
 namespace RuvoMorvik
 {
-// Columns are dealt to the members in small chunks: the work per column
-// varies (moving water costs far more than water at rest or land), and
-// no result depends on which member owns a column.
+// Columns are dealt to the members in small chunks, of at most this many:
+// the work per column varies (moving water costs far more than water at rest
+// or land), and no result depends on which member owns a column.
 constexpr int kColumnChunk = 8;
 
 // What the members of a team share.
@@ -71,14 +71,15 @@ public:
     // one must come before the next such loop.
     template <typename F> void ForChunks(int first, int last, F f)
     {
+        const int chunk = ChunkFor(last - first + 1);
         for (;;)
         {
-            const int begin = first + shared.nextChunk.fetch_add(1, std::memory_order_relaxed) * kColumnChunk;
+            const int begin = first + shared.nextChunk.fetch_add(1, std::memory_order_relaxed) * chunk;
             if (begin > last || (begin == last && begin > first))
             {
                 return;
             }
-            const int end = begin + kColumnChunk == last ? last : std::min(begin + kColumnChunk - 1, last);
+            const int end = begin + chunk == last ? last : std::min(begin + chunk - 1, last);
             f(begin, end);
         }
     }
@@ -111,6 +112,11 @@ public:
     float Largest(float value);
 
 private:
+    // Columns to a chunk: enough chunks to a member that the last ones to
+    // finish leave the others little to wait for, and chunks wide enough
+    // that each reads most of its neighbour columns from cache.
+    int ChunkFor(int columns) const { return std::clamp(columns / (size * 8), 2, kColumnChunk); }
+
     Shared& shared;
     int rank;
     int size;
