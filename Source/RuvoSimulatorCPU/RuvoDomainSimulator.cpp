@@ -724,21 +724,17 @@ void RuvoDomainSimulator::ShareRows(int threads)
     blockStarts[threads] = ny;
 }
 
-void RuvoDomainSimulator::BlockOf(int t, int team, int& begin, int& end) const
+int RuvoDomainSimulator::BlockStart(int t, int team) const
 {
-    if (team == plannedTeam)
-    {
-        begin = blockStarts[std::size_t(t)];
-        end = blockStarts[std::size_t(t) + 1];
-        return;
-    }
-    begin = EvenBlockBegin(ny, t, team);
-    end = EvenBlockBegin(ny, t + 1, team);
+    return team == plannedTeam ? blockStarts[std::size_t(t)] : EvenBlockBegin(ny, t, team);
 }
 
 void RuvoDomainSimulator::ThisThreadsBlock(int& begin, int& end) const
 {
-    BlockOf(omp_get_thread_num(), omp_get_num_threads(), begin, end);
+    const int t = omp_get_thread_num();
+    const int team = omp_get_num_threads();
+    begin = BlockStart(t, team);
+    end = BlockStart(t + 1, team);
 }
 
 void RuvoDomainSimulator::PublishEdgeLevels()
@@ -751,32 +747,18 @@ void RuvoDomainSimulator::AwaitNeighbourLevels() const
 {
     const int t = omp_get_thread_num();
     const int team = omp_get_num_threads();
-    int begin = 0;
-    int end = 0;
-    BlockOf(t, team, begin, end);
+    const int begin = BlockStart(t, team);
+    const int end = BlockStart(t + 1, team);
+    auto await = [&](int u) { AwaitGeneration(edgeLevelsReady[std::size_t(u)].generation, stepGeneration); };
     // Blocks of fewer rows than the reach make more than the next one a
     // neighbour.
-    for (int u = t - 1; u >= 0; --u)
+    for (int u = t - 1; u >= 0 && BlockStart(u + 1, team) > begin - kLevelReach; --u)
     {
-        int uBegin = 0;
-        int uEnd = 0;
-        BlockOf(u, team, uBegin, uEnd);
-        if (uEnd <= begin - kLevelReach)
-        {
-            break;
-        }
-        AwaitGeneration(edgeLevelsReady[std::size_t(u)].generation, stepGeneration);
+        await(u);
     }
-    for (int u = t + 1; u < team; ++u)
+    for (int u = t + 1; u < team && BlockStart(u, team) < end + kLevelReach; ++u)
     {
-        int uBegin = 0;
-        int uEnd = 0;
-        BlockOf(u, team, uBegin, uEnd);
-        if (uBegin >= end + kLevelReach)
-        {
-            break;
-        }
-        AwaitGeneration(edgeLevelsReady[std::size_t(u)].generation, stepGeneration);
+        await(u);
     }
 }
 

@@ -114,8 +114,8 @@ private:
     float RowFactor(int r) const;
     // Splits the rows into blocks of equal work for a team of `threads`.
     void ShareRows(int threads);
-    // Rows [begin, end) of thread t in a team of `team`.
-    void BlockOf(int t, int team, int& begin, int& end) const;
+    // The first row of thread t's block in a team of `team` (t = team: ny).
+    int BlockStart(int t, int team) const;
     void ThisThreadsBlock(int& begin, int& end) const;
     // The edge levels of this thread's block are final (this step).
     void PublishEdgeLevels();
