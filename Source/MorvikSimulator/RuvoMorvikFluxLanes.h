@@ -172,6 +172,28 @@ RUVO_LANES_INLINE DMask Advects(Floats h0, Floats faceDepth, const FluxConstants
     return Wide(shallow) & (Wide(faceDepth) >= kEps);
 }
 
+// The flux damped by friction less the pressure gradient over the face, from
+// the face's coefficient `gDt` in the spherical form; `magnitude` is the sum
+// of both parts' sizes, for the margin of the friction power.
+template <bool kSpherical>
+RUVO_LANES_INLINE Doubles DampedLessPressure(Doubles flux, Doubles F, Floats e0, Floats e1, Doubles depth,
+                                             const float* gDt, const FluxConstants& k, int j,
+                                             Doubles& magnitude)
+{
+    const Doubles damped = (1.0 - F) * flux;
+    const Doubles pressure = kSpherical ? (Wide(e1) - Wide(e0)) * k.s * depth * Wide(Load(gDt + j))
+                                        : (Wide(e1) - Wide(e0)) * kG * k.s * k.cartesianRatio * depth;
+    magnitude = Abs(damped) + Abs(pressure);
+    return damped - pressure;
+}
+
+// The step ratio of the advection terms.
+template <bool kSpherical>
+RUVO_LANES_INLINE Doubles AdvectionFactor(const FluxColumns& c, const FluxConstants& k, int j)
+{
+    return kSpherical ? k.s * Wide(Load(c.dtOverDx + j)) : Splat(k.cartesianRatio * k.s);
+}
+
 // Rows j .. j + kWidth - 1 of the x flux; returns the new flux, and the flow depth
 // that the spherical form stores in `depthM` (`stored` where it does).
 template <bool kSpherical, bool kFastPower>
@@ -192,17 +214,14 @@ RUVO_LANES_INLINE Floats XFlux(const FluxColumns& c, const FluxConstants& k, DMa
     const DMask active = live & flows & deepEnough;
     DMask powered;
     const Doubles F = Friction<kFastPower>(M, Nbar, Load(c.n + j), depth, k, active, powered);
-    const Doubles damped = (1.0 - F) * M;
-    const Doubles pressure = kSpherical ? (Wide(e1) - Wide(e0)) * k.s * depth * Wide(Load(c.gDtOverDx + j))
-                                        : (Wide(e1) - Wide(e0)) * kG * k.s * k.cartesianRatio * depth;
-    Doubles A = damped - pressure;
-    Doubles magnitude = Abs(damped) + Abs(pressure);
+    Doubles magnitude;
+    Doubles A = DampedLessPressure<kSpherical>(M, F, e0, e1, depth, c.gDtOverDx, k, j, magnitude);
 
     const Floats fm = Load(c.FM[1] + j);
     const DMask advects = band & Advects(h0, fm, k);
     if (Any(advects & active))
     {
-        const Doubles f = kSpherical ? k.s * Wide(Load(c.dtOverDx + j)) : Splat(k.cartesianRatio * k.s);
+        const Doubles f = AdvectionFactor<kSpherical>(c, k, j);
         const Doubles dm = Wide(fm);
         const Floats fmWest = Load(c.FM[0] + j);
         const Floats fmEast = Load(c.FM[2] + j);
@@ -280,17 +299,14 @@ RUVO_LANES_INLINE Floats YFlux(const FluxColumns& c, const FluxConstants& k, DMa
     const DMask active = live & flows & !(depth < static_cast<double>(k.flowDepthLimit));
     DMask powered;
     const Doubles F = Friction<kFastPower>(N, Mbar, Load(c.n + j), depth, k, active, powered);
-    const Doubles damped = (1.0 - F) * N;
-    const Doubles pressure = kSpherical ? (Wide(e1) - Wide(e0)) * k.s * depth * Wide(Load(c.gDtOverDy + j))
-                                        : (Wide(e1) - Wide(e0)) * kG * k.s * k.cartesianRatio * depth;
-    Doubles A = damped - pressure;
-    Doubles magnitude = Abs(damped) + Abs(pressure);
+    Doubles magnitude;
+    Doubles A = DampedLessPressure<kSpherical>(N, F, e0, e1, depth, c.gDtOverDy, k, j, magnitude);
 
     const Floats fn = Load(c.FN[1] + j);
     const DMask advects = band & Advects(h0, fn, k);
     if (Any(advects & active))
     {
-        const Doubles f = kSpherical ? k.s * Wide(Load(c.dtOverDx + j)) : Splat(k.cartesianRatio * k.s);
+        const Doubles f = AdvectionFactor<kSpherical>(c, k, j);
         const Doubles dn = Wide(fn);
         const Floats fnSouth = Load(c.FN[1] + j - 1);
         const Floats fnNorth = Load(c.FN[1] + j + 1);
