@@ -3,8 +3,6 @@
 #include "RuvoMorvikDomain.h"
 #include "RuvoMorvikTeam.h"
 
-#include <functional>
-
 // The finite-difference update of one domain of the second CPU engine: the
 // mass update of the water level with radiating edges, then the momentum
 // update of the two discharge fluxes in four phases. The interior loops share
@@ -70,8 +68,8 @@ double StableRunStep(const RuvoMorvikDomain& d, int subSteps, float dx0);
 // The current level of eta, fluxM, fluxN and totalDepth becomes the next.
 void CopyNextToCurrent(RuvoMorvikDomain& d, int threads);
 
-// What a sub-step of a nested run adds to the step of one domain. The hooks
-// run on one member; the fluxes may pass from one sub-step to the next in
+// What a sub-step of a nested run adds to the step of one domain. The hooks,
+// which the caller keeps alive, run on one member; the fluxes may pass from one sub-step to the next in
 // the next level alone, saving the copy and its barrier.
 struct SubStepPlan
 {
@@ -81,15 +79,15 @@ struct SubStepPlan
     // The new fluxes stay in the next level only, for the next sub-step.
     bool keepFluxesInNext = false;
     // Before the mass update (the parent's fluxes on the edges).
-    std::function<void()> beforeMass;
+    RuvoMorvikCallRef<void()> beforeMass;
     // Between the mass and the momentum update (the series fluxes).
-    std::function<void()> betweenUpdates;
+    RuvoMorvikCallRef<void()> betweenUpdates;
     // After the momentum update, before the levels are copied (a child's
     // levels back to its parent).
-    std::function<void()> afterMomentum;
+    RuvoMorvikCallRef<void()> afterMomentum;
     // On column i once its new fluxes are final, by the member that owns it
     // (the parent's fluxes for the next sub-step, into the next level).
-    std::function<void(int)> afterFluxes;
+    RuvoMorvikCallRef<void(int)> afterFluxes;
 };
 
 // UpdateDomain then CopyNextToCurrent, with the same bits, in three barriers:

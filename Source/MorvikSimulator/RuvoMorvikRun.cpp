@@ -472,10 +472,33 @@ void RuvoMorvikRun::AdvanceThroughCall(RuvoMorvik::RuvoMorvikTeam& team, const R
         parent ? RuvoMorvik::PlaceChild(*parent, record) : RuvoMorvik::RuvoNestPlacement{};
     // The parent's fluxes hold for the whole parent step: the child's own
     // momentum update would replace them after each sub-step.
-    const auto parentFluxes = [&](int level, int column)
+    const auto parentFluxes = [&]
     {
-        RuvoMorvik::ParentToChildFluxes(record.depth, record.fluxN[level], record.fluxM[level],
+        RuvoMorvik::ParentToChildFluxes(record.depth, record.fluxN[D::kCur], record.fluxM[D::kCur],
+                                        parent->fluxM[D::kCur], parent->fluxN[D::kCur], above);
+    };
+    // Into the next level, which the next sub-step takes as current.
+    const auto nextParentFluxes = [&](int column)
+    {
+        RuvoMorvik::ParentToChildFluxes(record.depth, record.fluxN[D::kNext], record.fluxM[D::kNext],
                                         parent->fluxM[D::kCur], parent->fluxN[D::kCur], above, column);
+    };
+    const auto seriesFluxes = [&]
+    {
+        ForEachSeriesCell(options,
+                          [&record, fluxX, fluxY](int i, int j)
+                          {
+                              record.fluxM[D::kCur][i][j] = fluxX;
+                              record.fluxN[D::kCur][i][j] = fluxY;
+                          });
+    };
+    // After the domain's own update, so that its mass update cannot
+    // overwrite the child's levels before they are used.
+    const auto childLevels = [&]
+    {
+        RuvoMorvik::ChildToParentLevels(child->eta[D::kCur], child->eta[D::kNext], record.eta[D::kNext],
+                                        child->depth, record.depth, record.totalDepth[D::kNext],
+                                        RuvoMorvik::PlaceChild(record, *child));
     };
     for (int sub = 0; sub < subSteps; ++sub)
     {
@@ -485,39 +508,19 @@ void RuvoMorvikRun::AdvanceThroughCall(RuvoMorvik::RuvoMorvikTeam& team, const R
         plan.keepFluxesInNext = !last;
         if (parent != nullptr && sub == 0)
         {
-            plan.beforeMass = [&]
-            {
-                RuvoMorvik::ParentToChildFluxes(record.depth, record.fluxN[D::kCur], record.fluxM[D::kCur],
-                                                parent->fluxM[D::kCur], parent->fluxN[D::kCur], above);
-            };
+            plan.beforeMass = parentFluxes;
         }
         if (parent != nullptr && !last)
         {
-            // Into the next level, which the next sub-step takes as current.
-            plan.afterFluxes = [&](int column) { parentFluxes(D::kNext, column); };
+            plan.afterFluxes = nextParentFluxes;
         }
         if (forceFluxes && record.IsSpherical())
         {
-            plan.betweenUpdates = [&]
-            {
-                ForEachSeriesCell(options,
-                                  [&record, fluxX, fluxY](int i, int j)
-                                  {
-                                      record.fluxM[D::kCur][i][j] = fluxX;
-                                      record.fluxN[D::kCur][i][j] = fluxY;
-                                  });
-            };
+            plan.betweenUpdates = seriesFluxes;
         }
         if (child != nullptr && last)
         {
-            // After the domain's own update, so that its mass update cannot
-            // overwrite the child's levels before they are used.
-            plan.afterMomentum = [&]
-            {
-                RuvoMorvik::ChildToParentLevels(
-                    child->eta[D::kCur], child->eta[D::kNext], record.eta[D::kNext], child->depth,
-                    record.depth, record.totalDepth[D::kNext], RuvoMorvik::PlaceChild(record, *child));
-            };
+            plan.afterMomentum = childLevels;
         }
         const float report = RuvoMorvik::AdvanceDomain(team, record, p, plan);
         if (team.Rank() == 0)

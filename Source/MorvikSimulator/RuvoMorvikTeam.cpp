@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <chrono>
+#include <limits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -34,6 +35,8 @@ void RuvoMorvikTeam::Barrier()
     {
         s.arrived.store(0, std::memory_order_relaxed);
         s.nextChunk.store(0, std::memory_order_relaxed);
+        s.largest[(generation + 1) & 1u].store(-std::numeric_limits<float>::infinity(),
+                                               std::memory_order_relaxed);
         s.generation.fetch_add(1, std::memory_order_seq_cst);
         if (s.sleepers.load(std::memory_order_seq_cst) > 0)
         {
@@ -66,20 +69,20 @@ void RuvoMorvikTeam::Barrier()
 
 float RuvoMorvikTeam::Largest(float value)
 {
-    shared.values[static_cast<std::size_t>(rank)].value = value;
-    Barrier();
-    float largest = shared.values[0].value;
-    for (int r = 1; r < size; ++r)
+    // Between two barriers every member sees the same generation.
+    std::atomic<float>& largest = shared.largest[shared.generation.load(std::memory_order_acquire) & 1u];
+    float seen = largest.load(std::memory_order_relaxed);
+    while (value > seen && !largest.compare_exchange_weak(seen, value, std::memory_order_relaxed))
     {
-        largest = std::max(largest, shared.values[static_cast<std::size_t>(r)].value);
     }
-    return largest;
+    Barrier();
+    return largest.load(std::memory_order_relaxed);
 }
 
-void RunTeam(int threads, const std::function<void(RuvoMorvikTeam&)>& body)
+void RunTeamOf(int threads, RuvoMorvikCallRef<void(RuvoMorvikTeam&)> body)
 {
     const int requested = TeamSize(threads);
-    RuvoMorvikTeam::Shared shared(requested);
+    RuvoMorvikTeam::Shared shared;
 #pragma omp parallel num_threads(requested)
     {
         // The runtime may give fewer threads than asked: the barrier counts

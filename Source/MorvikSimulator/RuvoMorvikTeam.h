@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <functional>
+#include <limits>
 #include <mutex>
-#include <vector>
+#include <type_traits>
+#include <utility>
 
 #include "RuvoMorvikGrid.h"
 
@@ -24,24 +25,49 @@ namespace RuvoMorvik
 // or land), and no result depends on which member owns a column.
 constexpr int kColumnChunk = 8;
 
+// A callable that the caller keeps alive, passed on without a copy: the
+// hooks of a run step are set at every sub-step, where a std::function could
+// allocate. Made from a named callable only, so that it cannot outlive a
+// temporary.
+template <typename Signature> class RuvoMorvikCallRef;
+
+template <typename R, typename... Args> class RuvoMorvikCallRef<R(Args...)>
+{
+public:
+    RuvoMorvikCallRef() = default;
+
+    template <typename F,
+              typename = std::enable_if_t<!std::is_same_v<std::remove_cv_t<F>, RuvoMorvikCallRef>>>
+    RuvoMorvikCallRef(F& f) // NOLINT: a reference to any callable, as a std::function converts
+        : object(const_cast<void*>(static_cast<const void*>(&f))),
+          call([](void* o, Args... args) -> R { return (*static_cast<F*>(o))(std::forward<Args>(args)...); })
+    {
+    }
+
+    explicit operator bool() const { return call != nullptr; }
+    R operator()(Args... args) const { return call(object, std::forward<Args>(args)...); }
+
+private:
+    void* object = nullptr;
+    R (*call)(void*, Args...) = nullptr;
+};
+
 // What the members of a team share.
 struct RuvoMorvikTeamShared
 {
-    explicit RuvoMorvikTeamShared(int capacity) : values(static_cast<std::size_t>(capacity)) {}
-
-    struct alignas(64) Slot
-    {
-        float value = 0.0f;
-    };
     std::atomic<int> arrived{0};
     std::atomic<unsigned> generation{0};
     std::atomic<int> sleepers{0};
     // The next chunk of the current column loop; the last member to reach a
     // barrier resets it.
     std::atomic<int> nextChunk{0};
+    // The largest value of the members, one for each parity of the
+    // generation: the last member to reach a barrier clears the one that
+    // the next generation uses, while the other is still being read.
+    std::atomic<float> largest[2] = {-std::numeric_limits<float>::infinity(),
+                                     -std::numeric_limits<float>::infinity()};
     std::mutex mutex;
     std::condition_variable woken;
-    std::vector<Slot> values;
 };
 
 // One member's view of its team.
@@ -108,7 +134,6 @@ public:
     }
 
     // The largest of every member's value, returned to each; a barrier.
-    // Consecutive calls must have a barrier between them.
     float Largest(float value);
 
 private:
@@ -125,5 +150,10 @@ private:
 // Runs body on every member of a team of TeamSize(threads) threads (an
 // OpenMP parallel region) and returns when all are done. The body must not
 // throw.
-void RunTeam(int threads, const std::function<void(RuvoMorvikTeam&)>& body);
+void RunTeamOf(int threads, RuvoMorvikCallRef<void(RuvoMorvikTeam&)> body);
+
+template <typename F> void RunTeam(int threads, F&& body)
+{
+    RunTeamOf(threads, RuvoMorvikCallRef<void(RuvoMorvikTeam&)>(body));
+}
 } // namespace RuvoMorvik

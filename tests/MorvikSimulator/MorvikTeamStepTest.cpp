@@ -147,7 +147,7 @@ TEST(MorvikTeamStep, ColumnsAreSharedOnceEachWithTheLastBesideItsNeighbour)
                              std::to_string(last));
                 // Members that ask one after another: the first takes every chunk,
                 // and the order and the pair still hold.
-                RuvoMorvik::RuvoMorvikTeam::Shared shared(size);
+                RuvoMorvik::RuvoMorvikTeam::Shared shared;
                 std::map<int, int> owner;
                 for (int rank = 0; rank < size; ++rank)
                 {
