@@ -2,8 +2,11 @@
 
 #include <omp.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -16,8 +19,31 @@ namespace
 // How long a member that reached a barrier spins before it sleeps. Long
 // enough to cover the spread of arrival of a phase that is evenly shared,
 // short enough that threads waiting on a loaded machine give their
-// processors back within a fraction of a time slice.
-constexpr std::chrono::microseconds kSpinBudget{100};
+// processors back within a fraction of a time slice. A wait policy that the
+// user chose for the OpenMP runtime holds here too: passive sleeps at once,
+// active never sleeps.
+std::chrono::microseconds SpinBudget()
+{
+    static const std::chrono::microseconds budget = []
+    {
+        const char* policy = std::getenv("OMP_WAIT_POLICY");
+        std::string chosen = policy != nullptr ? policy : "";
+        for (char& c : chosen)
+        {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (chosen == "passive")
+        {
+            return std::chrono::microseconds{0};
+        }
+        if (chosen == "active")
+        {
+            return std::chrono::microseconds{std::chrono::hours{24}};
+        }
+        return std::chrono::microseconds{100};
+    }();
+    return budget;
+}
 
 inline void Relax()
 {
@@ -48,6 +74,7 @@ void RuvoMorvikTeam::Barrier()
     }
     const auto released = [&s, generation]
     { return s.generation.load(std::memory_order_acquire) != generation; };
+    const std::chrono::microseconds budget = SpinBudget();
     const auto start = std::chrono::steady_clock::now();
     for (unsigned n = 1;; ++n)
     {
@@ -56,7 +83,7 @@ void RuvoMorvikTeam::Barrier()
             return;
         }
         Relax();
-        if (n % 64 == 0 && std::chrono::steady_clock::now() - start > kSpinBudget)
+        if (n % 64 == 0 && std::chrono::steady_clock::now() - start > budget)
         {
             break;
         }

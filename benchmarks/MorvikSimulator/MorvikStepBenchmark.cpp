@@ -21,13 +21,15 @@ constexpr float kDt = 2.0f;
 
 // Grids one cell's step reads plus grids it writes, each counted once as the
 // triad counts its arrays (no write-allocate), for a wet cell of a passing
-// wave: mass 9 + 6 (fluxes, levels, depth, coefficient, four level
-// extremes; new level, both total depths, three extremes), face depths
-// 4 + 4, fluxes 11 + 5 and their extremes 12 + 8, level copy 4 + 4.
-// The linear form skips the advection coefficient.
-double BytesPerCell(bool linear)
+// wave: mass 8 + 6 (fluxes, levels, depth, four level extremes; new level,
+// both total depths, three extremes), face depths 4 + 4, fluxes 8 + 5 and
+// their extremes 12 + 8, level copy 2 + 4. The spherical coefficients vary by
+// row alone and are read from one column that stays in cache, and the copy
+// of the levels reads what the fluxes of the same column have just read:
+// neither streams from memory.
+double BytesPerCell()
 {
-    const int grids = 15 + 8 + 16 + 20 + 8 - (linear ? 1 : 0);
+    const int grids = 14 + 8 + 13 + 20 + 6;
     return grids * static_cast<double>(sizeof(float));
 }
 
@@ -114,9 +116,9 @@ void BM_SphericalStep(benchmark::State& state)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cells = static_cast<double>(kSize) * kSize * static_cast<double>(state.iterations());
     state.counters["cells/s"] = benchmark::Counter(cells, benchmark::Counter::kIsRate);
-    state.counters["bytes/cell"] = BytesPerCell(equation == 3);
+    state.counters["bytes/cell"] = BytesPerCell();
     state.counters["triad GB/s"] = triad / 1e9;
-    state.counters["of limit"] = cells * BytesPerCell(equation == 3) / seconds / triad;
+    state.counters["of limit"] = cells * BytesPerCell() / seconds / triad;
     state.SetLabel(equation == 3 ? "linear" : "non-linear");
 }
 } // namespace
