@@ -68,21 +68,19 @@ std::string FirstDifference(const D& a, const D& b)
 
 // A sea that shoals onto land in the east, with a dry island, under a hump
 // near the west edge: wet, dry, flooding and radiating cells.
-void MakeSea(int equation, D& d)
+void MakeSea(int equation, int nx, int ny, D& d)
 {
     MorvikRecordSpec shape;
-    // 18 columns: the last column of the flux range opens a chunk of its own
-    // at three members and must be taken by the member before it.
-    shape.nx = 18;
-    shape.ny = 21;
+    shape.nx = nx;
+    shape.ny = ny;
     shape.equation = equation;
     shape.friction = 0.025f;
     shape.coriolis = equation >= 2 ? 1 : 0;
     shape.linearDepth = 20;
     shape.xMin = 140.0;
-    shape.xMax = 140.0 + 17.0 / 60.0;
+    shape.xMax = 140.0 + (nx - 1) / 60.0;
     shape.yMin = 30.0;
-    shape.yMax = 30.0 + 20.0 / 60.0;
+    shape.yMax = 30.0 + (ny - 1) / 60.0;
     shape.dt = 2.0;
     shape.depth = [](int i, int j)
     {
@@ -111,26 +109,33 @@ TEST(MorvikTeamStep, FusedStepGivesThePlainPhasesBits)
                               {"linear Cartesian", 1, 0.05f},
                               {"non-linear spherical", 2, 0.0f},
                               {"linear spherical", 3, 0.0f}};
-    for (const FormCase& form : forms)
+    // 18 columns: the last column of the flux range opens a chunk of its own
+    // at three members and must be taken by the member before it. A domain
+    // of 5 columns is too narrow for the edges to be done apart.
+    const int sizes[][2] = {{18, 21}, {5, 7}};
+    for (const auto& size : sizes)
     {
-        SCOPED_TRACE(form.name);
-        D plain;
-        D fused;
-        MakeSea(form.equation, plain);
-        MakeSea(form.equation, fused);
-        for (int step = 0; step < 15; ++step)
+        for (const FormCase& form : forms)
         {
-            SCOPED_TRACE(step);
-            RuvoMorvik::StepParams p = MakeParams(2.0f, form.dtOverDx, 1);
-            p.flowDepthLimit = 0.01f;
-            p.timeMinutes = step * 2.0 / 60.0;
-            p.timeSeconds = step * 2;
-            const float plainReport = StepRecord(plain, p, step);
-            p.threads = 3;
-            const float fusedReport = RuvoMorvik::AdvanceDomain(fused, p);
-            EXPECT_EQ(plainReport, fusedReport);
-            const std::string difference = FirstDifference(plain, fused);
-            ASSERT_TRUE(difference.empty()) << difference;
+            SCOPED_TRACE(std::string(form.name) + ", " + std::to_string(size[0]) + " columns");
+            D plain;
+            D fused;
+            MakeSea(form.equation, size[0], size[1], plain);
+            MakeSea(form.equation, size[0], size[1], fused);
+            for (int step = 0; step < 15; ++step)
+            {
+                SCOPED_TRACE(step);
+                RuvoMorvik::StepParams p = MakeParams(2.0f, form.dtOverDx, 1);
+                p.flowDepthLimit = 0.01f;
+                p.timeMinutes = step * 2.0 / 60.0;
+                p.timeSeconds = step * 2;
+                const float plainReport = StepRecord(plain, p, step);
+                p.threads = 3;
+                const float fusedReport = RuvoMorvik::AdvanceDomain(fused, p);
+                EXPECT_EQ(plainReport, fusedReport);
+                const std::string difference = FirstDifference(plain, fused);
+                ASSERT_TRUE(difference.empty()) << difference;
+            }
         }
     }
 }
