@@ -247,6 +247,21 @@ struct Run
     }
 };
 
+// How the OpenMP threads of this process wait, as its environment chose it
+// (the program's own choice included): the figures at many threads depend on it.
+std::string WaitPolicy()
+{
+    if (const char* policy = std::getenv("OMP_WAIT_POLICY"))
+    {
+        return std::string("wait ") + policy;
+    }
+    if (const char* spins = std::getenv("GOMP_SPINCOUNT"))
+    {
+        return std::string("spin ") + spins;
+    }
+    return "runtime's wait";
+}
+
 // The resident memory per cell is that of the engine only in a process's
 // first benchmark; the heap per cell is that of the engine always.
 void Report(benchmark::State& state, int threads, double updates, const Run& run)
@@ -256,7 +271,8 @@ void Report(benchmark::State& state, int threads, double updates, const Run& run
     state.counters["cell_updates_per_s"] = updates;
     state.counters["triad_GB_per_s"] = TriadBandwidth(threads) / 1e9;
     state.counters["fraction_of_bandwidth_limit"] = updates * kBytesPerCell / TriadBandwidth(threads);
-    state.SetLabel(RuvoRowKernels::CodePathName(RuvoRowKernels::ActiveCodePath()));
+    state.SetLabel(std::string(RuvoRowKernels::CodePathName(RuvoRowKernels::ActiveCodePath())) + ", " +
+                   WaitPolicy());
 }
 
 void StepBenchmark(benchmark::State& state, const Setup& setup)
