@@ -205,7 +205,7 @@ void RuvoDomainOutput::FinishRows()
 {
 #if defined(__SSE2__)
     // Streaming stores are weakly ordered: make them visible before the
-    // barrier that precedes Dispatch.
+    // barrier or the end of the step region that precedes Dispatch.
     _mm_sfence();
 #endif
 }

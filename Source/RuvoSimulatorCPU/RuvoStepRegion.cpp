@@ -45,7 +45,6 @@ void AddDueSources(std::vector<RuvoDomainSimulator>& domains, const RuvoSourceGr
 void PlanSnapshots(std::vector<RuvoDomainSimulator>& domains, const RuvoOutputSchedule& schedule,
                    unsigned step)
 {
-#pragma omp single
     for (RuvoDomainSimulator& d : domains)
     {
         d.Output().Plan(step, schedule);
@@ -55,7 +54,6 @@ void PlanSnapshots(std::vector<RuvoDomainSimulator>& domains, const RuvoOutputSc
 void DispatchSnapshots(std::vector<RuvoDomainSimulator>& domains, const RuvoOutputSchedule& schedule,
                        unsigned step)
 {
-#pragma omp single nowait
     for (RuvoDomainSimulator& d : domains)
     {
         d.Output().Dispatch(step, schedule);
@@ -75,6 +73,13 @@ void RunStepRegion(std::vector<RuvoDomainSimulator>& domains, const RuvoSourceGr
     for (RuvoDomainSimulator& d : domains)
     {
         d.PrepareTeam(omp_get_max_threads());
+    }
+    // Snapshots are taken row by row inside the update: no extra pass. Their
+    // buffers are planned before the team starts and handed on after it
+    // ends, by this thread, so that neither needs a barrier.
+    if (output)
+    {
+        PlanSnapshots(domains, schedule, input.step);
     }
 
     // Every barrier here separates a write from a read of another thread's
@@ -106,11 +111,6 @@ void RunStepRegion(std::vector<RuvoDomainSimulator>& domains, const RuvoSourceGr
             domains[d].MomentumTopDown(domains[d - 1]);
 #pragma omp barrier
         }
-        // Snapshots are taken row by row inside the update: no extra pass.
-        if (output)
-        {
-            PlanSnapshots(domains, schedule, input.step);
-        }
         for (RuvoDomainSimulator& d : domains)
         {
             d.ApplyMassAndMomentum(output);
@@ -122,9 +122,11 @@ void RunStepRegion(std::vector<RuvoDomainSimulator>& domains, const RuvoSourceGr
         if (output)
         {
             RuvoDomainOutput::FinishRows();
-#pragma omp barrier
-            DispatchSnapshots(domains, schedule, input.step);
         }
+    }
+    if (output)
+    {
+        DispatchSnapshots(domains, schedule, input.step);
     }
     for (RuvoDomainSimulator& d : domains)
     {
