@@ -1,5 +1,7 @@
 #include "RuvoMorvikTeam.h"
 
+#include "RuvoSpinPause.h"
+
 #include <omp.h>
 
 #include <cctype>
@@ -7,10 +9,6 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 namespace RuvoMorvik
 {
@@ -45,12 +43,6 @@ std::chrono::microseconds SpinBudget()
     return budget;
 }
 
-inline void Relax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#endif
-}
 } // namespace
 
 void RuvoMorvikTeam::Barrier()
@@ -82,7 +74,7 @@ void RuvoMorvikTeam::Barrier()
         {
             return;
         }
-        Relax();
+        RuvoSpinPause();
         if (n % 64 == 0 && std::chrono::steady_clock::now() - start > budget)
         {
             break;

@@ -4,6 +4,7 @@
 #include "RuvoGridFiles.h"
 #include "RuvoPhysics.h"
 #include "RuvoRowKernels.h"
+#include "RuvoSpinPause.h"
 
 #include <omp.h>
 
@@ -43,7 +44,7 @@ void AwaitGeneration(const std::atomic<std::uint64_t>& flag, std::uint64_t gener
     {
         if (spin < 2000)
         {
-            __builtin_ia32_pause();
+            RuvoSpinPause();
         }
         else
         {

@@ -20,6 +20,8 @@
 // initialiser may run after the runtime's. So the program starts itself once
 // more with the policy in its environment; the second start finds it set.
 // Where that fails (no /proc), the run goes on with the runtime's own waits.
+#include "RuvoSpinPause.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -70,7 +72,7 @@ long long SpinCount()
         clock_gettime(CLOCK_MONOTONIC, &from);
         for (int i = 0; i < kSpins && awaited == 0; ++i)
         {
-            __builtin_ia32_pause();
+            RuvoSpinPause();
         }
         clock_gettime(CLOCK_MONOTONIC, &to);
         shortest = std::min(shortest, Seconds(from, to) / kSpins);
