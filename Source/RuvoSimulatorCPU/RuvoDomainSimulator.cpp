@@ -88,6 +88,7 @@ public:
                 const int hi = std::min(nx - 1, x1 + 1);
                 RuvoRowKernels::FaceDepthRow(v, row, lo, hi, dx + lo, dy + lo);
                 key = Key{generation, row};
+                ForgetNeighboursOfOtherRows(slot, segment, segments, generation, row);
             }
             rows.x[j] = dx;
             rows.y[j] = dy;
@@ -102,6 +103,25 @@ private:
         std::uint64_t generation = 0;
         int row = -1;
     };
+
+    // The columns just computed reach one into each neighbouring segment,
+    // whose slot may hold another row: a segment left at rest this step, or
+    // asked again later (the seam rows of a block come after its interior).
+    void ForgetNeighboursOfOtherRows(int slot, int segment, int segments, std::uint64_t generation, int row)
+    {
+        for (int neighbour : {segment - 1, segment + 1})
+        {
+            if (neighbour < 0 || neighbour >= segments)
+            {
+                continue;
+            }
+            Key& other = keys[std::size_t(slot) * segments + neighbour];
+            if (other.generation != generation || other.row != row)
+            {
+                other = Key{};
+            }
+        }
+    }
 
     void Fit(int nx, int segments)
     {
@@ -367,7 +387,9 @@ void RuvoDomainSimulator::AddSource(const Ruvo2DArray<float>& eta, const Ruvo2DA
 {
     RuvoDomainState& cur = Current();
     const int cells = nx * ny;
-#pragma omp single nowait
+    // Waits at its end: with two sources due in one step, the next source's
+    // unsettling must not run beside this one's.
+#pragma omp single
     CurrentRest().Unsettle();
 #pragma omp for schedule(static) nowait
     for (int i = 0; i < cells; ++i)

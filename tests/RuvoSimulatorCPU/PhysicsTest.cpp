@@ -360,6 +360,59 @@ INSTANTIATE_TEST_SUITE_P(AllEquations, ThreadIndependence,
                                            Eq::L_Spherical),
                          [](const auto& p) { return EqName(p.param); });
 
+// Rows of several rest segments, a depth that changes from row to row and a
+// front that stops inside a row: a thread whose face depths of one row were
+// partly overwritten by another row's, at a segment's edge, computes other
+// fluxes there than a thread that steps the rows in another order.
+std::vector<float> RunManySegmentsWithThreads(Eq eq, int threads)
+{
+    RuvoSimulationOptions o = SchemeOptions(1.0f);
+    o.frictionConstant = 0.025f;
+    SchemeRun run(o);
+    TestGrid g;
+    g.nx = 1100;
+    g.ny = 64;
+    g.equation = eq;
+    g.coriolis = IsSphericalEq(eq);
+    g.depthThreshold = 30.0f;
+    g.step = 300.0;
+    g.dxMeters = 300.0;
+    g.xMin = 0.0;
+    g.yMin = 0.0;
+    if (IsSphericalEq(eq))
+    {
+        g.step = DegreesFor(300.0);
+        g.xMin = 140.0;
+        g.yMin = 35.0;
+    }
+    run.Add(g, [](int, int y) { return static_cast<float>(40.0 + 37.0 * ((y * 7) % 11)); });
+    run.AddSource(
+        [](int x, int y)
+        { return (x < 700 ? Gaussian(0.0, y - 35.0, 0.7, 1.0) : 0.0f) + Gaussian(x - 900.0, 0.0, 2.0, 1.0); },
+        0.0f);
+    run.Run(32, threads);
+    const RuvoDomainState& s = run.solvers.front().Current();
+    std::vector<float> all;
+    for (const Ruvo2DArray<float>* grid : {&s.eta, &s.fluxX, &s.fluxY})
+    {
+        all.insert(all.end(), grid->GetValues().begin(), grid->GetValues().end());
+    }
+    return all;
+}
+
+TEST_P(ThreadIndependence, RowsOfManySegmentsGiveTheSameBitsOnAnyTeam)
+{
+    const std::vector<float> one = RunManySegmentsWithThreads(GetParam(), 1);
+    ASSERT_GT(*std::max_element(one.begin(), one.end()), 0.0f);
+    for (int threads : {3, 7, 13})
+    {
+        const std::vector<float> many = RunManySegmentsWithThreads(GetParam(), threads);
+        ASSERT_EQ(one.size(), many.size());
+        EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(float)), 0)
+            << threads << " threads";
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Law: on a flat, frictionless, wide basin a uniform flow is turned by the
 // Coriolis force, clockwise in the north, through a full circle in the
