@@ -64,8 +64,11 @@ void RuvoMorvikTeam::Barrier()
         }
         return;
     }
+    // Sequentially consistent, to pair with the last arrival's increment and
+    // its load of the sleepers: else a sleeper could miss the release and
+    // the last arrival the sleeper.
     const auto released = [&s, generation]
-    { return s.generation.load(std::memory_order_acquire) != generation; };
+    { return s.generation.load(std::memory_order_seq_cst) != generation; };
     const std::chrono::microseconds budget = SpinBudget();
     const auto start = std::chrono::steady_clock::now();
     for (unsigned n = 1;; ++n)
