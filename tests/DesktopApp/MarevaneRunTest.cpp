@@ -208,12 +208,7 @@ private slots:
     {
         QFETCH(int, kind);
         const auto type = static_cast<RuvoSimulatorType>(kind);
-        std::unique_ptr<RuvoSimulatorI> real(
-            type == RuvoSimulatorType::CPU_Simulator
-                ? CreateCPUSimulator(window->GetDomains(), window->GetFaults())
-                : CreateMorvikSimulator(window->GetDomains(), window->GetFaults()));
-        window->SetSimulator(real.get(), kind);
-        window->EditSimulatorType(type);
+        std::unique_ptr<RuvoSimulatorI> real = UseRealEngine(type);
         TypeInto(*window, "end", "3");
         const QString blocked = folderOwner->filePath("outer/t000060_bin.grd");
         QVERIFY(QDir().mkdir(blocked));
@@ -304,12 +299,7 @@ private slots:
         QFETCH(QString, named);
         QFETCH(int, code);
         const auto type = static_cast<RuvoSimulatorType>(kind);
-        std::unique_ptr<RuvoSimulatorI> real(
-            type == RuvoSimulatorType::CPU_Simulator
-                ? CreateCPUSimulator(window->GetDomains(), window->GetFaults())
-                : CreateMorvikSimulator(window->GetDomains(), window->GetFaults()));
-        window->SetSimulator(real.get(), kind);
-        window->EditSimulatorType(type);
+        std::unique_ptr<RuvoSimulatorI> real = UseRealEngine(type);
         Damage(damage);
         Play();
         QTRY_VERIFY_WITH_TIMEOUT(!dialogs->messages.empty(), kRunTimeoutMs);
@@ -378,6 +368,18 @@ private:
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text);
+    }
+    // One of the two CPU engines, built on the window's project and chosen
+    // in it as a user would.
+    std::unique_ptr<RuvoSimulatorI> UseRealEngine(RuvoSimulatorType type)
+    {
+        std::unique_ptr<RuvoSimulatorI> real(
+            type == RuvoSimulatorType::CPU_Simulator
+                ? CreateCPUSimulator(window->GetDomains(), window->GetFaults())
+                : CreateMorvikSimulator(window->GetDomains(), window->GetFaults()));
+        window->SetSimulator(real.get(), static_cast<int>(type));
+        window->EditSimulatorType(type);
+        return real;
     }
     void Play() { QTest::mousePress(Child<QPushButton>(*window, "playButton"), Qt::LeftButton); }
     // The bar gives its buttons back once the initialisation result has
