@@ -196,28 +196,30 @@ thread_local EdgeRows edgeRows;
 
 // The first cell in [from, to) whose flag in done (done[0] for cell origin)
 // is 0, or `to`.
-int FirstNotDone(const unsigned char* done, int origin, int from, int to)
+int FirstNotDone(const int* done, int origin, int from, int to)
 {
-    const void* found = std::memchr(done + (from - origin), 0, static_cast<std::size_t>(to - from));
-    return found == nullptr ? to : origin + static_cast<int>(static_cast<const unsigned char*>(found) - done);
+    int x = from;
+    while (x < to && done[x - origin] != 0)
+    {
+        ++x;
+    }
+    return x;
 }
 
 // The end of the cluster of unfinished cells that starts at `first`: unfinished
 // cells fewer than a lane block apart belong to one cluster.
-int ClusterEnd(const unsigned char* done, int origin, int first, int to)
+int ClusterEnd(const int* done, int origin, int first, int to)
 {
     constexpr int kGap = 8;
     int end = first + 1;
-    for (;;)
+    for (int x = end; x < std::min(end + kGap, to); ++x)
     {
-        const int limit = std::min(end + kGap, to);
-        const int next = FirstNotDone(done, origin, end, limit);
-        if (next == limit)
+        if (done[x - origin] == 0)
         {
-            return end;
+            end = x + 1;
         }
-        end = next + 1;
     }
+    return end;
 }
 
 // A boundary line index beyond the grid reaches the edge line (clamp).
@@ -662,11 +664,14 @@ void RuvoDomainSimulator::LinearMomentumCells(const RowStencil& s, int y, int xB
     float* nOut = out.fluxY.GetData() + std::size_t(y) * nx;
     // In chunks, so that the flags stay on the stack.
     constexpr int kChunk = 512;
-    unsigned char done[kChunk];
+    int done[kChunk];
     for (int x0 = xBegin; x0 < xEnd; x0 += kChunk)
     {
         const int x1 = std::min(x0 + kChunk, xEnd);
-        RuvoRowKernels::LinearFluxes(in, constants, rows[y], settings, x0, x1, mOut, nOut, done);
+        if (RuvoRowKernels::LinearFluxes(in, constants, rows[y], settings, x0, x1, mOut, nOut, done))
+        {
+            continue;
+        }
         // The cells left to the full formulas (friction, thin water,
         // advection) lie in clusters along coasts: each cluster goes through
         // the vectorised formulas at once. Recomputing a finished cell among

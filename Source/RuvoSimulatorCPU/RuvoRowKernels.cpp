@@ -93,19 +93,15 @@ RUVO_LANES_INLINE void FaceDepthRowAny(const RuvoScheme::View<false>& view, int 
     }
 }
 
-RUVO_LANES_INLINE void LinearFluxesAny(const RuvoScheme::LinearRowInputs& in, const RuvoScheme::Constants& k,
+RUVO_LANES_INLINE bool LinearFluxesAny(const RuvoScheme::LinearRowInputs& in, const RuvoScheme::Constants& k,
                                        const RuvoScheme::Row& r, const RuvoScheme::LinearSettings& s,
-                                       int xBegin, int xEnd, float* fluxXOut, float* fluxYOut,
-                                       unsigned char* done)
+                                       int xBegin, int xEnd, float* fluxXOut, float* fluxYOut, int* done)
 {
     if (in.friction != nullptr)
     {
-        RuvoScheme::LinearFluxes<true>(in, k, r, s, xBegin, xEnd, fluxXOut, fluxYOut, done);
+        return RuvoScheme::LinearFluxes<true>(in, k, r, s, xBegin, xEnd, fluxXOut, fluxYOut, done);
     }
-    else
-    {
-        RuvoScheme::LinearFluxes<false>(in, k, r, s, xBegin, xEnd, fluxXOut, fluxYOut, done);
-    }
+    return RuvoScheme::LinearFluxes<false>(in, k, r, s, xBegin, xEnd, fluxXOut, fluxYOut, done);
 }
 
 RUVO_LANES_INLINE void InteriorLevelsAny(const float* __restrict e, const float* __restrict h,
@@ -136,12 +132,11 @@ RUVO_LANES_INLINE void InteriorLevelsAny(const float* __restrict e, const float*
     {                                                                                                        \
         FaceDepthRowAny<WIDTH>(view, y, xBegin, xEnd, dx, dy);                                               \
     }                                                                                                        \
-    TARGET void LinearFluxes##SUFFIX(const RuvoScheme::LinearRowInputs& in, const RuvoScheme::Constants& k,  \
+    TARGET bool LinearFluxes##SUFFIX(const RuvoScheme::LinearRowInputs& in, const RuvoScheme::Constants& k,  \
                                      const RuvoScheme::Row& r, const RuvoScheme::LinearSettings& s,          \
-                                     int xBegin, int xEnd, float* fluxXOut, float* fluxYOut,                 \
-                                     unsigned char* done)                                                    \
+                                     int xBegin, int xEnd, float* fluxXOut, float* fluxYOut, int* done)      \
     {                                                                                                        \
-        LinearFluxesAny(in, k, r, s, xBegin, xEnd, fluxXOut, fluxYOut, done);                                \
+        return LinearFluxesAny(in, k, r, s, xBegin, xEnd, fluxXOut, fluxYOut, done);                         \
     }                                                                                                        \
     TARGET void InteriorLevels##SUFFIX(const float* e, const float* h, const float* m, const float* n,       \
                                        const float* nBelow, const RuvoScheme::Row& r, int begin, int end,    \
@@ -284,11 +279,11 @@ void FaceDepthRow(const RuvoScheme::View<false>& view, int y, int xBegin, int xE
     ActiveKernels().faceDepthRow(view, y, xBegin, xEnd, dx, dy);
 }
 
-void LinearFluxes(const RuvoScheme::LinearRowInputs& in, const RuvoScheme::Constants& k,
+bool LinearFluxes(const RuvoScheme::LinearRowInputs& in, const RuvoScheme::Constants& k,
                   const RuvoScheme::Row& r, const RuvoScheme::LinearSettings& s, int xBegin, int xEnd,
-                  float* fluxXOut, float* fluxYOut, unsigned char* done)
+                  float* fluxXOut, float* fluxYOut, int* done)
 {
-    ActiveKernels().linearFluxes(in, k, r, s, xBegin, xEnd, fluxXOut, fluxYOut, done);
+    return ActiveKernels().linearFluxes(in, k, r, s, xBegin, xEnd, fluxXOut, fluxYOut, done);
 }
 
 void InteriorLevels(const float* e, const float* h, const float* m, const float* n, const float* nBelow,

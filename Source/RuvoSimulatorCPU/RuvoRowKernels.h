@@ -50,10 +50,11 @@ void FullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const Ruv
 // inside the grid.
 void FaceDepthRow(const RuvoScheme::View<false>& view, int y, int xBegin, int xEnd, float* dx, float* dy);
 
-// RuvoScheme::LinearFluxes of cells [xBegin, xEnd) of row y.
-void LinearFluxes(const RuvoScheme::LinearRowInputs& in, const RuvoScheme::Constants& k,
+// RuvoScheme::LinearFluxes of cells [xBegin, xEnd) of row y; true when it
+// finished every cell.
+bool LinearFluxes(const RuvoScheme::LinearRowInputs& in, const RuvoScheme::Constants& k,
                   const RuvoScheme::Row& r, const RuvoScheme::LinearSettings& s, int xBegin, int xEnd,
-                  float* fluxXOut, float* fluxYOut, unsigned char* done);
+                  float* fluxXOut, float* fluxYOut, int* done);
 
 // The mass update of cells [begin, end) of an interior row (row pointers).
 void InteriorLevels(const float* e, const float* h, const float* m, const float* n, const float* nBelow,

@@ -462,11 +462,14 @@ struct LinearSettings
 // advection (a linear domain at or below its depth threshold), no Coriolis.
 // There the full formulas give exactly these values (F = 0, so 1 - F and
 // 1 + F are 1). The loop has no branches and vectorises; done[x - xBegin] is
-// 0 where a cell needs the full formulas after all.
+// 0 where a cell needs the full formulas after all, and the result tells
+// whether every flag is 1, the usual case in open water, so that a caller
+// need not look at them. (Flags as wide as the floats let the loop write them
+// without unrolling to fill a vector of bytes.)
 template <bool PerCellFriction>
-RUVO_SCHEME_INLINE void
+RUVO_SCHEME_INLINE bool
 LinearFluxes(const LinearRowInputs& in, const Constants& k, const Row& r, const LinearSettings& s, int xBegin,
-             int xEnd, float* __restrict fluxXOut, float* __restrict fluxYOut, unsigned char* __restrict done)
+             int xEnd, float* __restrict fluxXOut, float* __restrict fluxYOut, int* __restrict done)
 {
     const float* __restrict en = in.etaNext;
     const float* __restrict enA = in.etaNextAbove;
@@ -478,6 +481,7 @@ LinearFluxes(const LinearRowInputs& in, const Constants& k, const Row& r, const 
     const float* __restrict nB = in.fluxYBelow;
     const float* __restrict fr = in.friction;
     constexpr float kLargest = std::numeric_limits<float>::max();
+    int allDone = 1;
     for (int x = xBegin; x < xEnd; ++x)
     {
         const float e0 = en[x];
@@ -521,7 +525,10 @@ LinearFluxes(const LinearRowInputs& in, const Constants& k, const Row& r, const 
                            frictionless & (ssX <= kLargest) & (ssY <= kLargest);
         fluxXOut[x] = wall ? 0.0f : rx;
         fluxYOut[x] = wall ? 0.0f : ry;
-        done[x - xBegin] = static_cast<unsigned char>(wall | plain);
+        const int cellDone = wall | plain;
+        done[x - xBegin] = cellDone;
+        allDone &= cellDone;
     }
+    return allDone != 0;
 }
 } // namespace RuvoScheme

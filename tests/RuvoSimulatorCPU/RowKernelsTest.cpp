@@ -143,7 +143,7 @@ TEST_P(RowKernels, LinearFluxesAndLevelsMatchTheBaselinePath)
     {
         EXPECT_TRUE(RuvoRowKernels::ForceCodePath(path));
         std::vector<float> out(3 * nx * RandomState::ny);
-        std::vector<unsigned char> done(nx);
+        std::vector<int> done(nx);
         for (int y = 2; y < RandomState::ny - 2; ++y)
         {
             const int row = y * nx;
@@ -171,6 +171,50 @@ TEST_P(RowKernels, LinearFluxesAndLevelsMatchTheBaselinePath)
     const std::vector<float> baseline = run(CodePath::Baseline);
     const std::vector<float> path = run(GetParam());
     EXPECT_EQ(std::memcmp(baseline.data(), path.data(), baseline.size() * sizeof(float)), 0);
+}
+
+// The fast path's answer "every cell finished" lets its caller skip the
+// flags: one cell left over, in the lanes or in the scalar tail, must show.
+TEST_P(RowKernels, LinearFluxesSayWhetherAnyCellIsLeftOver)
+{
+    constexpr int nx = 75;
+    constexpr int ny = 3;
+    const RuvoScheme::Constants k{2.0f, 0.1f, 40.0f, 50.0f, true, false};
+    const RuvoScheme::Row r{2.0f / 900.0f, 0.98f, 0.97f, 0.99f, 0.0};
+    const RuvoScheme::LinearSettings s{-40.0f, 1000.0f, 0.025f};
+    struct Case
+    {
+        const char* name;
+        int shallowCell; // a cell above the depth threshold of advection, or -1
+    };
+    const Case cases[] = {{"deep water", -1}, {"first cell", 2}, {"in the lanes", 20}, {"last cell", nx - 3}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<float> h(nx * ny, 3000.0f), etaNext(nx * ny, 0.25f), m(nx * ny, 1.0f), n(nx * ny, -2.0f);
+        if (c.shallowCell >= 0)
+        {
+            h[nx + c.shallowCell] = 20.0f;
+        }
+        const RuvoScheme::LinearRowInputs in{etaNext.data() + nx,
+                                             etaNext.data() + 2 * nx,
+                                             h.data() + nx,
+                                             h.data() + 2 * nx,
+                                             m.data() + nx,
+                                             m.data() + 2 * nx,
+                                             n.data() + nx,
+                                             n.data(),
+                                             nullptr};
+        std::vector<float> mOut(nx), nOut(nx);
+        std::vector<int> done(nx, -1);
+        const bool allDone =
+            RuvoRowKernels::LinearFluxes(in, k, r, s, 2, nx - 2, mOut.data(), nOut.data(), done.data());
+        EXPECT_EQ(allDone, c.shallowCell < 0);
+        for (int x = 2; x < nx - 2; ++x)
+        {
+            EXPECT_EQ(done[x - 2], x == c.shallowCell ? 0 : 1) << "cell " << x;
+        }
+    }
 }
 
 // The vector power of the friction factor against the scalar library over

@@ -322,7 +322,7 @@ TEST(LinearPath, GivesTheFullFormulasBitForBitWhereverItClaimsACell)
                                                  n.data() + row - nx,
                                                  perCell ? friction.data() + row : nullptr};
             std::vector<float> mOut(nx), nOut(nx);
-            std::vector<unsigned char> done(nx);
+            std::vector<int> done(nx);
             if (perCell)
             {
                 RuvoScheme::LinearFluxes<true>(in, k, r, s, 2, nx - 2, mOut.data(), nOut.data(),
