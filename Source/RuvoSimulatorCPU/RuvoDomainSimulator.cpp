@@ -616,11 +616,12 @@ RuvoDomainSimulator::RowStencil RuvoDomainSimulator::StencilOf(int y, int xBegin
         const float* frictionRows = nullptr;
         const RuvoScheme::View<false> rowsAround =
             edgeRows.Fill(checked, coefficients, y, xBegin - 2, xEnd + 2, frictionRows);
-        return RowStencil{rowsAround, EdgeRows::kCentre, frictionRows, false};
+        // Row 0's copy lies below it too, but the faces below row 0 are its own.
+        return RowStencil{rowsAround, EdgeRows::kCentre, frictionRows, false, y == 0 ? EdgeRows::kCentre : 0};
     }
     const RuvoScheme::View<false> inner{
         checked.eta, checked.fluxX, checked.fluxY, checked.etaNext, checked.depth, nx, ny};
-    return RowStencil{inner, y, coefficients, true};
+    return RowStencil{inner, y, coefficients, true, 0};
 }
 
 void RuvoDomainSimulator::MomentumCellsOfSegment(int y, int segment, int xBegin, int xEnd)
@@ -658,7 +659,7 @@ void RuvoDomainSimulator::LinearMomentumCells(const RowStencil& s, int y, int xB
         v.fluxY + row,      v.fluxY + row - nx,   s.friction == nullptr ? nullptr : s.friction + row};
     const RuvoScheme::LinearSettings settings{options->wallDepthLimit, options->frictOmitThreshold,
                                               options->frictionConstant};
-    const RuvoRowKernels::RowGrids grids{v, s.friction, settings};
+    const RuvoRowKernels::RowGrids grids{v, s.friction, settings, s.lowestFaceRow};
     RuvoDomainState& out = NextState();
     float* mOut = out.fluxX.GetData() + std::size_t(y) * nx;
     float* nOut = out.fluxY.GetData() + std::size_t(y) * nx;
@@ -690,7 +691,8 @@ void RuvoDomainSimulator::FullMomentumCells(const RowStencil& s, int y, int segm
     const RuvoRowKernels::RowGrids grids{s.view, s.friction,
                                          RuvoScheme::LinearSettings{options->wallDepthLimit,
                                                                     options->frictOmitThreshold,
-                                                                    options->frictionConstant}};
+                                                                    options->frictionConstant},
+                                         s.lowestFaceRow};
     RuvoDomainState& out = NextState();
     float* mOut = out.fluxX.GetData() + std::size_t(y) * nx;
     float* nOut = out.fluxY.GetData() + std::size_t(y) * nx;

@@ -102,6 +102,7 @@ private:
         int y;                 // the view's row that stands for the row stepped
         const float* friction; // per-cell coefficients laid out as the view's grids, or null
         bool ownGrids;         // face depths may be kept from row to row
+        int lowestFaceRow;     // RuvoRowKernels::RowGrids::lowestFaceRow
     };
     RowStencil StencilOf(int y, int xBegin, int xEnd);
     // Columns [2, nx - 2) of a linear domain without Coriolis: the vectorised

@@ -9,6 +9,26 @@ namespace RuvoRowKernels
 {
 namespace
 {
+// The grids of a row's stencil with the face depths of rows y - 1 to y + 1
+// taken from the ones computed for the row, as the lanes take them: a view
+// of rows copied around an edge row has other faces below it than the grid.
+struct CachedFacesView : RuvoScheme::View<false>
+{
+    const RuvoScheme::FaceDepthRows* faces;
+    int y;
+};
+
+// Found by the formulas' calls for this view in place of the computing ones.
+inline float FaceDepthX(const CachedFacesView& v, int x, int y)
+{
+    return v.faces->x[y - v.y + 1][x - v.faces->origin];
+}
+
+inline float FaceDepthY(const CachedFacesView& v, int x, int y)
+{
+    return v.faces->y[y - v.y + 1][x - v.faces->origin];
+}
+
 // W lanes at a time, then the scalar formulas for the rest of the row; W 0
 // for the scalar formulas throughout.
 template <bool PerCellFriction, bool Coriolis, int W>
@@ -41,6 +61,7 @@ RUVO_LANES_INLINE void FullFluxesOf(const RowGrids& g, const RuvoScheme::Constan
             x = xEnd;
         }
     }
+    const CachedFacesView faced{cells, &depths, y};
     for (; x < xEnd; ++x)
     {
         const float h = cells.H(x, y);
@@ -52,8 +73,8 @@ RUVO_LANES_INLINE void FullFluxesOf(const RowGrids& g, const RuvoScheme::Constan
         }
         const float coefficient = PerCellFriction ? friction[x] : s.frictionConstant;
         const float n = h < s.frictionOmitDepth ? coefficient : 0.0f;
-        fluxXOut[x] = RuvoScheme::MomentumX(cells, k, r, x, y, n);
-        fluxYOut[x] = RuvoScheme::MomentumY(cells, k, r, x, y, n);
+        fluxXOut[x] = RuvoScheme::MomentumX(faced, k, r, x, y, n);
+        fluxYOut[x] = RuvoScheme::MomentumY(faced, k, r, x, y, n);
     }
 }
 
@@ -266,7 +287,8 @@ void FullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const Ruv
         const int x1 = std::min(x0 + kChunk, xEnd);
         for (int j = 0; j < 3; ++j)
         {
-            FaceDepthRow(grids.view, y - 1 + j, x0 - 1, x1 + 1, rows[j], rows[3 + j]);
+            FaceDepthRow(grids.view, std::max(y - 1 + j, grids.lowestFaceRow), x0 - 1, x1 + 1, rows[j],
+                         rows[3 + j]);
         }
         const RuvoScheme::FaceDepthRows depths{
             {rows[0], rows[1], rows[2]}, {rows[3], rows[4], rows[5]}, x0 - 1};

@@ -30,6 +30,10 @@ struct RowGrids
     RuvoScheme::View<false> view;
     const float* friction; // per-cell coefficients, or null for the constant
     RuvoScheme::LinearSettings settings;
+    // Faces below this row of the view are this row's: a face outside the
+    // grid is the nearest one inside, and a view of rows copied around the
+    // low edge row has a copy of that row below it.
+    int lowestFaceRow = 0;
 };
 
 // Both new fluxes of cells [xBegin, xEnd) of row y by the full formulas,
