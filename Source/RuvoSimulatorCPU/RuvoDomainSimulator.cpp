@@ -388,6 +388,7 @@ void RuvoDomainSimulator::AddSource(const Ruvo2DArray<float>& eta, const Ruvo2DA
                                     const Ruvo2DArray<float>* fluxY)
 {
     RuvoDomainState& cur = Current();
+    const float* h = depth.GetData();
     const int cells = nx * ny;
     // Waits at its end: with two sources due in one step, the next source's
     // unsettling must not run beside this one's.
@@ -396,6 +397,13 @@ void RuvoDomainSimulator::AddSource(const Ruvo2DArray<float>& eta, const Ruvo2DA
 #pragma omp for schedule(static) nowait
     for (int i = 0; i < cells; ++i)
     {
+        // A displacement of the sea floor lifts the water above it; on land
+        // it would lift the ground, which the bathymetry does not follow, so
+        // land takes no water from a source.
+        if (!(h[i] > 0.0f))
+        {
+            continue;
+        }
         const float fx = columnInOuter[i % nx];
         const float fy = rowInOuter[i / nx];
         cur.eta.GetData()[i] += eta.Sample(fx, fy);

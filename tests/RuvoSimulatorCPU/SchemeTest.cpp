@@ -224,6 +224,43 @@ TEST(Scheme, UniformFlowAcrossAnEdgeFeelsNoAdvection)
     }
 }
 
+// A source over a coast raises the sea and leaves the land dry: a low coastal
+// plain (0.5 m high, and a shore exactly at the datum) under a 2 m uplift takes
+// no water, no level and no flux.
+TEST(Source, RaisesTheSeaAndLeavesTheLandDry)
+{
+    SchemeRun run(SchemeOptions(1.0f));
+    // Sea of 10 m in columns 0 to 3, the shore at 0 m in column 4, land above.
+    RuvoDomainSimulator& d = run.Add(Small(8, 5),
+                                     [](int x, int)
+                                     {
+                                         if (x < 4)
+                                         {
+                                             return 10.0f;
+                                         }
+                                         return x == 4 ? 0.0f : -0.5f;
+                                     });
+    Ruvo2DArray<float> level(8, 5);
+    Ruvo2DArray<float> fluxX(8, 5);
+    Ruvo2DArray<float> fluxY(8, 5);
+    Values(level).assign(40, 2.0f);
+    Values(fluxX).assign(40, 3.0f);
+    Values(fluxY).assign(40, 4.0f);
+#pragma omp parallel num_threads(3)
+    d.AddSource(level, &fluxX, &fluxY);
+    for (int y = 0; y < 5; ++y)
+    {
+        for (int x = 0; x < 8; ++x)
+        {
+            SCOPED_TRACE(testing::Message() << "cell " << x << ", " << y);
+            const bool sea = x < 4;
+            EXPECT_EQ(d.Current().eta.At(x, y), sea ? 2.0f : 0.0f);
+            EXPECT_EQ(d.Current().fluxX.At(x, y), sea ? 3.0f : 0.0f);
+            EXPECT_EQ(d.Current().fluxY.At(x, y), sea ? 4.0f : 0.0f);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The time-series input forces whole lines of the outermost domain.
 struct SerieCase

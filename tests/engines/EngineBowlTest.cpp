@@ -7,10 +7,13 @@
 // side, where the water stands h0 ((1 + s / a)^2 - 1) above still water.
 //
 // Two starts, for what each engine's source loading takes: water at rest on
-// the tilted plane (phi = -pi / 2; part of it lies on land, which the GPU
-// engine's sources never fill), and still water moving at s w (phi = 0; the
-// second CPU engine's source fluxes stop short of land, here the channel's
-// walls).
+// the tilted plane (phi = -pi / 2), and still water moving at s w (phi = 0;
+// the second CPU engine's source fluxes stop short of land, here the
+// channel's walls). Part of the tilted plane lies over land, which the CPU and
+// GPU engines' sources never fill: for them that start lays the grids on a
+// datum below the whole channel, so that every bed they see is sea, wet or dry
+// (their equations do not change with the datum). The second CPU engine's
+// Surfer source replaces the level everywhere and takes the plane as it is.
 #include "EngineRunSupport.h"
 #include "RuvoPhysics.h"
 #include "RuvoTestFolder.h"
@@ -40,8 +43,11 @@ struct Bowl
     float dt = 0.5f;
     double wet = 0.05; // m of water that make a node wet: thinner films trail a receding shore
     double phase = 0.0;
+    double datum = 0.0; // m by which the grids' datum lies below still water
 
-    explicit Bowl(Start start) : phase(start == Start::AtRest ? -kPi / 2.0 : 0.0) {}
+    Bowl(Start start, double datumBelow) : phase(start == Start::AtRest ? -kPi / 2.0 : 0.0), datum(datumBelow)
+    {
+    }
 
     double Omega() const { return std::sqrt(2.0 * kG * h0) / a; }
     double Period() const { return 2.0 * kPi / Omega(); }
@@ -89,6 +95,7 @@ struct BowlCase
 {
     EngineEntry engine;
     Start start;
+    double datum; // m below still water
 };
 
 std::string CaseName(const ::testing::TestParamInfo<BowlCase>& info)
@@ -113,11 +120,13 @@ BowlRun RunBowl(const BowlCase& c, const Bowl& b, RuvoTestFolder& folder)
         return WriteEngineGrid(folder.Path(name), b.nx, b.ny, 0.0, 0.0, step,
                                [&](int i, int j) { return static_cast<float>(value(b.X(i), j)); });
     };
-    const std::string bathy = grid("bowl", [&](double x, int j) { return wall(j) ? -100.0 : b.Depth(x); });
+    const std::string bathy =
+        grid("bowl", [&](double x, int j) { return wall(j) ? -100.0 : b.Depth(x) + b.datum; });
     // Dry land gets no water (0, as source grids have it); dry sea bed is
     // given its own height.
-    const std::string level = grid("level", [&](double x, int)
-                                   { return b.Wet(x, 0.0) ? b.Level(x, 0.0) : std::min(0.0, -b.Depth(x)); });
+    const std::string level =
+        grid("level", [&](double x, int)
+             { return b.Wet(x, 0.0) ? b.Level(x, 0.0) - b.datum : std::min(0.0, -(b.Depth(x) + b.datum)); });
     std::vector<RuvoFaultInput> faults = {{level, "", "", 0.0f}};
     if (c.start == Start::Moving)
     {
@@ -142,6 +151,10 @@ BowlRun RunBowl(const BowlCase& c, const Bowl& b, RuvoTestFolder& folder)
     for (std::size_t k = 0; k < r.result.levels.size(); ++k)
     {
         r.times.push_back((static_cast<double>(k) + c.engine.firstLevelGrid) * o.fileInterval);
+        for (float& value : r.result.levels[k])
+        {
+            value += static_cast<float>(b.datum);
+        }
     }
     return r;
 }
@@ -155,7 +168,7 @@ class PlanarBowl : public ::testing::TestWithParam<BowlCase>
 // average; each run-up reaches its height and its time.
 TEST_P(PlanarBowl, ShorelinesAndRunUpFollowTheAnalyticSolution)
 {
-    const Bowl b(GetParam().start);
+    const Bowl b(GetParam().start, GetParam().datum);
     RuvoTestFolder folder("ruvo_bowl_");
     const BowlRun r = RunBowl(GetParam(), b, folder);
     ASSERT_EQ(r.result.initResult, 0);
@@ -200,9 +213,10 @@ const EngineEntry& Engine(const char* name)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllEngines, PlanarBowl,
-                         ::testing::Values(BowlCase{Engine("cpu"), Start::AtRest},
-                                           BowlCase{Engine("cpu"), Start::Moving},
-                                           BowlCase{Engine("legacy"), Start::AtRest},
-                                           BowlCase{Engine("gpu"), Start::Moving}),
+                         ::testing::Values(BowlCase{Engine("cpu"), Start::AtRest, 12.0},
+                                           BowlCase{Engine("cpu"), Start::Moving, 0.0},
+                                           BowlCase{Engine("legacy"), Start::AtRest, 0.0},
+                                           BowlCase{Engine("gpu"), Start::AtRest, 12.0},
+                                           BowlCase{Engine("gpu"), Start::Moving, 0.0}),
                          CaseName);
 } // namespace
