@@ -17,10 +17,23 @@ int ClampIndex(int v, int n)
     return std::min(std::max(v, 0), n + 2);
 }
 
+// A child's corner is taken to lie on a parent node when it is this close to
+// one, in parent cells: grid files carry their bounds with a few decimals.
+constexpr double kNodeTolerance = 1e-3;
+
+// Parent nodes lie one cell, extent / (n - 1), apart. A corner within the
+// tolerance of a node is put on it, so that rounding of the bounds cannot move
+// the footprint's first cell below it.
 double CornerInParentCells(double childMin, double parentMin, double parentMax, int parentN)
 {
     const double extent = std::fabs(parentMax - parentMin);
-    return extent > 0.0 ? std::fabs(childMin - parentMin) * parentN / extent : 0.0;
+    if (!(extent > 0.0) || parentN < 2)
+    {
+        return 0.0;
+    }
+    const double cells = std::fabs(childMin - parentMin) * (parentN - 1) / extent;
+    const double node = std::round(cells);
+    return std::fabs(cells - node) <= kNodeTolerance ? node : cells;
 }
 
 // Child node m lies at parent cell c0 + (m - 1) / 3 (the mapping of the

@@ -47,6 +47,8 @@ class MorvikNestedRun : public MorvikTempDir
 };
 } // namespace
 
+// Parent cells are the spacing of its nodes: a child far across its parent
+// lands on the node it starts on, not one beyond it.
 TEST(MorvikNesting, PlacementCountsParentCellsFromTheCorner)
 {
     struct Case
@@ -54,13 +56,15 @@ TEST(MorvikNesting, PlacementCountsParentCellsFromTheCorner)
         double cells; // child corner in parent cells
         int c0, i0;
     };
-    for (const Case& c : {Case{10.4, 11, 10}, Case{10.5, 12, 10}, Case{9.0, 10, 9}})
+    for (const Case& c :
+         {Case{10.4, 11, 10}, Case{10.5, 12, 10}, Case{9.0, 10, 9}, Case{60.0, 61, 60}, Case{98.0, 99, 98}})
     {
         SCOPED_TRACE(c.cells);
         D parent;
         D child;
+        // 100 nodes, cells of 0.1.
         parent.nx = parent.ny = 100;
-        parent.xMax = parent.yMax = 10.0;
+        parent.xMax = parent.yMax = 9.9;
         child.nx = child.ny = 30;
         child.xMin = child.yMin = c.cells / 10.0;
         const RuvoNestPlacement place = PlaceChild(parent, child);
@@ -71,7 +75,7 @@ TEST(MorvikNesting, PlacementCountsParentCellsFromTheCorner)
     }
 }
 
-// Grids of a parent (20 x 20 cells of 1) and a child of 16 x 16 nodes whose
+// Grids of a parent (20 x 20 nodes one apart) and a child of 16 x 16 nodes whose
 // corner lies 3 parent cells in: c0 = r0 = 4.
 class MorvikNestingGrids : public ::testing::Test
 {
@@ -92,7 +96,7 @@ protected:
                 }
             }
         }
-        parent.xMax = parent.yMax = 20.0;
+        parent.xMax = parent.yMax = 19.0;
         child.xMin = child.yMin = 3.0;
         place = PlaceChild(parent, child);
         ASSERT_EQ(place.c0, 4);
