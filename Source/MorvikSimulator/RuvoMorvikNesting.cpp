@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace RuvoMorvik
 {
@@ -34,6 +35,44 @@ double CornerInParentCells(double childMin, double parentMin, double parentMax, 
     const double cells = std::fabs(childMin - parentMin) * (parentN - 1) / extent;
     const double node = std::round(cells);
     return std::fabs(cells - node) <= kNodeTolerance ? node : cells;
+}
+
+double CellSize(double min, double max, int n)
+{
+    return n > 1 ? std::fabs(max - min) / (n - 1) : 0.0;
+}
+
+// Why the child cannot be nested along one axis, or empty.
+std::string AxisNestingFault(const char* axis, double parentMin, double parentMax, int parentN,
+                             double childMin, double childMax, int childN)
+{
+    const double parentCell = CellSize(parentMin, parentMax, parentN);
+    const double childCell = CellSize(childMin, childMax, childN);
+    char text[200];
+    if (!(childCell > 0.0) || std::fabs(parentCell / childCell - 3.0) > 3.0 * kNodeTolerance)
+    {
+        std::snprintf(text, sizeof text,
+                      "its cells along %s are 1/%.4g of its parent's, and this engine nests only cells of a "
+                      "third of their parent's",
+                      axis, childCell > 0.0 ? parentCell / childCell : 0.0);
+        return text;
+    }
+    const double low = (childMin - parentMin) / parentCell;
+    const double high = (childMax - parentMin) / parentCell;
+    if (low < -kNodeTolerance || high > (parentN - 1) + kNodeTolerance)
+    {
+        std::snprintf(text, sizeof text, "it reaches beyond its parent along %s", axis);
+        return text;
+    }
+    if (std::fabs(low - std::round(low)) > kNodeTolerance)
+    {
+        std::snprintf(text, sizeof text,
+                      "its first node along %s lies %.4g parent cells from its parent's first node, not on a "
+                      "parent node",
+                      axis, low);
+        return text;
+    }
+    return {};
 }
 
 // Child node m lies at parent cell c0 + (m - 1) / 3 (the mapping of the
@@ -77,6 +116,15 @@ template <typename At> float EdgeValue(int k, int base, int parentN, At at)
                               static_cast<double>(at(ClampIndex(p + 1, parentN))) * f);
 }
 } // namespace
+
+std::string NestingFault(const RuvoMorvikDomain& parent, const RuvoMorvikDomain& child)
+{
+    const std::string x =
+        AxisNestingFault("x", parent.xMin, parent.xMax, parent.nx, child.xMin, child.xMax, child.nx);
+    return x.empty()
+               ? AxisNestingFault("y", parent.yMin, parent.yMax, parent.ny, child.yMin, child.yMax, child.ny)
+               : x;
+}
 
 RuvoNestPlacement PlaceChild(const RuvoMorvikDomain& parent, const RuvoMorvikDomain& child)
 {

@@ -3,6 +3,8 @@
 #include "RuvoMorvikDomain.h"
 #include "RuvoMorvikGrid.h"
 
+#include <string>
+
 // Exchange between a parent domain and its nested child, whose cells are a
 // third of the parent's. The child's place in the parent is counted in parent
 // cells from the parent's lower-left corner; only the child's lower-left
@@ -20,6 +22,11 @@ struct RuvoNestPlacement
 };
 
 RuvoNestPlacement PlaceChild(const RuvoMorvikDomain& parent, const RuvoMorvikDomain& child);
+
+// Why the exchange cannot serve this pair (empty when it can): the child's
+// cells must be a third of the parent's, its first node on a parent node and
+// the whole child inside the parent.
+std::string NestingFault(const RuvoMorvikDomain& parent, const RuvoMorvikDomain& child);
 
 // Adds the parent field P, interpolated bilinearly onto the child's cells, to
 // the child field C.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iomanip>
 #include <sstream>
 #include <string>
@@ -101,6 +102,11 @@ int RuvoMorvikRun::Initialize(const RuvoSimulationOptions& options, const std::v
     runOptions = options;
 
     int code = ReadRecords(options);
+    if (code != OK)
+    {
+        return code;
+    }
+    code = CheckNesting();
     if (code != OK)
     {
         return code;
@@ -216,6 +222,24 @@ int RuvoMorvikRun::ReadRecords(const RuvoSimulationOptions& options)
             {
                 return code;
             }
+        }
+    }
+    return OK;
+}
+
+// The exchange between nested domains works on a fixed pattern of parent and
+// child cells; a pair that does not fit it would run, but with its waves in
+// the wrong places and at the wrong times.
+int RuvoMorvikRun::CheckNesting() const
+{
+    for (std::size_t k = 1; k < records.size(); ++k)
+    {
+        const std::string fault = RuvoMorvik::NestingFault(records[k - 1], records[k]);
+        if (!fault.empty())
+        {
+            std::fprintf(stderr, "Cannot nest %s in %s: %s.\n", records[k].bathyPath.c_str(),
+                         records[k - 1].bathyPath.c_str(), fault.c_str());
+            return Domains_Not_Descending;
         }
     }
     return OK;

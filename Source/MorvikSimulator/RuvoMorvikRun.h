@@ -102,6 +102,8 @@ private:
     std::vector<RuvoStepLimit> StepLimits(const RuvoSimulationOptions& options,
                                           const std::vector<RuvoDomain>& domains);
     [[nodiscard]] int ReadSources(const std::vector<RuvoFaultInput>& faults);
+    // Refuses (11) a nested domain that the exchange cannot serve, and says why.
+    [[nodiscard]] int CheckNesting() const;
     // Reads a record's gauge list and writes its history headers; true when
     // the list could be opened.
     bool PlaceGauges(RuvoMorvikDomain& record);

@@ -37,6 +37,15 @@ protected:
         return d;
     }
 
+    // A domain nested in the outer one: 4 x 4 nodes of a third of its cells,
+    // its first node on the outer node (100.2, -9.75).
+    RuvoDomain Child(const std::string& sub, RuvoDomainEquationType equation)
+    {
+        WriteFile(sub + "/bathy.grd",
+                  SurferText(4, 4, 100.2, 100.4, -9.75, -9.5, [](int i, int j) { return 10.0 * i + j; }));
+        return Domain(sub, equation);
+    }
+
     int Init() { return run.Initialize(options, &domains, &faults); }
 
     RuvoSimulationOptions options;
@@ -86,12 +95,63 @@ TEST_F(MorvikInit, CodesComeInTheirOrder)
     }
 }
 
+// The exchange serves children of a third of their parent's cells that start
+// on a parent node and lie inside it; any other child is refused before the
+// run, naming the file and the reason, instead of running its wave in the
+// wrong place or at the wrong time.
+TEST_F(MorvikInit, NestedDomainsThatTheExchangeCannotServeAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        int nx, ny;
+        double xMin, xMax, yMin, yMax;
+        int code;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a third of the cells, on a node", 4, 4, 100.2, 100.4, -9.75, -9.5, OK, ""},
+        {"half the cells", 5, 5, 100.2, 100.6, -9.75, -9.25, Domains_Not_Descending,
+         "cells along x are 1/2 "},
+        {"a fifth of the cells", 6, 6, 100.2, 100.4, -9.75, -9.5, Domains_Not_Descending,
+         "cells along x are 1/5 "},
+        {"a third along x only", 4, 5, 100.2, 100.4, -9.75, -9.25, Domains_Not_Descending,
+         "cells along y are 1/2 "},
+        {"between two nodes", 4, 4, 100.3, 100.5, -9.75, -9.5, Domains_Not_Descending,
+         "first node along x lies 1.5 parent cells"},
+        {"in the parent's far corner", 4, 4, 100.8, 101.0, -9.25, -9.0, OK, ""},
+        {"reaching out of it", 4, 4, 100.2, 100.4, -9.0, -8.75, Domains_Not_Descending,
+         "reaches beyond its parent along y"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteFile("inner/bathy.grd",
+                  SurferText(c.nx, c.ny, c.xMin, c.xMax, c.yMin, c.yMax, [](int, int) { return 10.0; }));
+        domains = {Domain("outer", RuvoDomainEquationType::NL_Cartesian),
+                   Domain("inner", RuvoDomainEquationType::NL_Cartesian)};
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Init(), c.code);
+        const std::string error = testing::internal::GetCapturedStderr();
+        if (c.code == OK)
+        {
+            EXPECT_EQ(error, "");
+            continue;
+        }
+        EXPECT_EQ(error.rfind(
+                      "Cannot nest " + Path("inner/bathy.grd") + " in " + Path("outer/bathy.grd") + ": ", 0),
+                  0u)
+            << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
 TEST_F(MorvikInit, RecordsTakeTheDomainsEquationSettings)
 {
     RuvoDomain linear = Domain("outer", RuvoDomainEquationType::L_Cartesian);
     linear.depthThreshold = 50.9f;
     linear.coriolis = true;
-    RuvoDomain sphere = Domain("outer", RuvoDomainEquationType::L_Spherical);
+    RuvoDomain sphere = Child("inner", RuvoDomainEquationType::L_Spherical);
     sphere.depthThreshold = 20.0f;
     sphere.coriolis = true;
     domains = {linear, sphere};
@@ -157,8 +217,7 @@ TEST_F(MorvikInit, InputSummaryText)
     RuvoDomain sphere = Domain("outer", RuvoDomainEquationType::NL_Spherical);
     sphere.coriolis = true;
     sphere.gaugePath = WriteFile("gauges.txt", "A 100.5 -9.5\n");
-    RuvoDomain plane = Domain("inner", RuvoDomainEquationType::L_Cartesian);
-    WriteFile("inner/bathy.grd", ReadFile(Path("outer/bathy.grd")));
+    RuvoDomain plane = Child("inner", RuvoDomainEquationType::L_Cartesian);
     domains = {sphere, plane};
     options.periodicInputOn = true;
     options.timeEtaFileName = WriteFile("series.txt", "0 0.1 0 0\n");
@@ -189,6 +248,7 @@ TEST_F(MorvikInit, InputSummaryText)
     EXPECT_FALSE(Exists("inner/OUT-TIME-HISTORIES_ETA.dat")) << "no gauge list, no history files yet";
 
     // Without any gauge list the numbers take the default notation.
+    WriteFile("inner/bathy.grd", ReadFile(Path("outer/bathy.grd")));
     domains = {plane};
     options.periodicInputOn = false;
     ASSERT_EQ(Init(), OK);
@@ -207,7 +267,7 @@ TEST_F(MorvikInit, RefusedRunKeepsThePreviousFiles)
 {
     RuvoDomain d = Domain("outer", RuvoDomainEquationType::NL_Cartesian);
     d.gaugePath = WriteFile("gauges.txt", "A 100.5 -9.5\n");
-    domains = {d, d};
+    domains = {d, Child("inner", RuvoDomainEquationType::NL_Cartesian)};
     ASSERT_EQ(Init(), OK);
     run.Finish();
     const std::string summary = ReadFile(Path("outer/OUT-SUMMARY-INPUT.dat"));
