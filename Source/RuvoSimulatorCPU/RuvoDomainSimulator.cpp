@@ -59,39 +59,39 @@ std::uint64_t NewStepGeneration()
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-// The face depths of the last three rows around the momentum row a thread
-// steps: each row's are computed once per step, not once for each of the
-// three momentum rows that read them. Kept per segment of a row, so that
-// segments left at rest cost nothing; a slot's segment is valid only for the
-// step generation and row it was computed for.
-class FaceDepthRing
+// The row terms (face depths, quads, advection quotients) of the last three
+// rows around the momentum row a thread steps: each row's are computed once
+// per step, not once for each of the three momentum rows that read them. Kept
+// per segment of a row, so that segments left at rest cost nothing; a slot's
+// segment is valid only for the step generation and row it was computed for.
+class RowTermRing
 {
 public:
-    // DX and DY of rows y - 1 to y + 1 over the columns that the momentum of
-    // segment [x0, x1) of row y reads, computing what the ring does not hold.
-    RuvoScheme::FaceDepthRows Rows(const RuvoScheme::View<false>& v, std::uint64_t generation, int y,
-                                   int segment, int segments, int x0, int x1)
+    // The terms of rows y - 1 to y + 1 over the columns that the momentum of
+    // segment [x0, x1) of row y reads, computing what the ring does not hold;
+    // r is row y's.
+    RuvoScheme::RowTermRows Rows(const RuvoScheme::View<false>& v, const RuvoScheme::Row& r,
+                                 std::uint64_t generation, int y, int segment, int segments, int x0, int x1)
     {
         const int nx = v.nx;
         Fit(nx, segments);
-        RuvoScheme::FaceDepthRows rows{};
+        const float factors[kSlots] = {r.cBelow, r.c, r.cAbove};
+        RuvoScheme::RowTermRows rows{{}, nx, 0};
         for (int j = 0; j < kSlots; ++j)
         {
             const int row = y - 1 + j;
             const int slot = row % kSlots;
-            float* dx = depthX.data() + std::size_t(slot) * nx;
-            float* dy = depthY.data() + std::size_t(slot) * nx;
+            float* terms = values.data() + std::size_t(slot) * RuvoScheme::kRowTerms * nx;
             Key& key = keys[std::size_t(slot) * segments + segment];
             if (key.generation != generation || key.row != row)
             {
                 const int lo = std::max(1, x0 - 1);
                 const int hi = std::min(nx - 1, x1 + 1);
-                RuvoRowKernels::FaceDepthRow(v, row, lo, hi, dx + lo, dy + lo);
+                RuvoRowKernels::TermsRow(v, row, row, factors[j], lo, hi, terms, nx, 0);
                 key = Key{generation, row};
                 ForgetNeighboursOfOtherRows(slot, segment, segments, generation, row);
             }
-            rows.x[j] = dx;
-            rows.y[j] = dy;
+            rows.row[j] = terms;
         }
         return rows;
     }
@@ -104,7 +104,7 @@ private:
         int row = -1;
     };
 
-    // The columns just computed reach one into each neighbouring segment,
+    // The columns just computed reach two into each neighbouring segment,
     // whose slot may hold another row: a segment left at rest this step, or
     // asked again later (the seam rows of a block come after its interior).
     void ForgetNeighboursOfOtherRows(int slot, int segment, int segments, std::uint64_t generation, int row)
@@ -125,10 +125,10 @@ private:
 
     void Fit(int nx, int segments)
     {
-        if (depthX.size() < std::size_t(kSlots) * nx || keys.size() < std::size_t(kSlots) * segments)
+        const std::size_t size = std::size_t(kSlots) * RuvoScheme::kRowTerms * nx;
+        if (values.size() < size || keys.size() < std::size_t(kSlots) * segments)
         {
-            depthX.assign(std::size_t(kSlots) * nx, 0.0f);
-            depthY.assign(std::size_t(kSlots) * nx, 0.0f);
+            values.assign(size, 0.0f);
             keys.assign(std::size_t(kSlots) * segments, Key{});
             width = nx;
         }
@@ -140,13 +140,12 @@ private:
         }
     }
 
-    std::vector<float> depthX;
-    std::vector<float> depthY;
+    std::vector<float> values; // of each slot, its terms one after the other
     std::vector<Key> keys;
     int width = 0;
 };
 
-thread_local FaceDepthRing faceDepthRing;
+thread_local RowTermRing rowTermRing;
 
 // Rows y - 2 to y + 2 of the grids around an edge row y, each the nearest row
 // inside the grid (the stencils' reach): read without bounds, they give what
@@ -709,10 +708,10 @@ void RuvoDomainSimulator::FullMomentumCells(const RowStencil& s, int y, int segm
         RuvoRowKernels::FullFluxes(grids, constants, rows[y], s.y, xBegin, xEnd, mOut, nOut);
         return;
     }
-    const RuvoScheme::FaceDepthRows depths =
-        faceDepthRing.Rows(s.view, stepGeneration, y, segment, NextRest().SegmentsPerRow(),
-                           NextRest().SegmentBegin(segment), NextRest().SegmentEnd(segment));
-    RuvoRowKernels::FullFluxes(grids, constants, rows[y], y, xBegin, xEnd, depths, mOut, nOut);
+    const RuvoScheme::RowTermRows terms =
+        rowTermRing.Rows(s.view, rows[y], stepGeneration, y, segment, NextRest().SegmentsPerRow(),
+                         NextRest().SegmentBegin(segment), NextRest().SegmentEnd(segment));
+    RuvoRowKernels::FullFluxes(grids, constants, rows[y], y, xBegin, xEnd, terms, mOut, nOut);
 }
 
 void RuvoDomainSimulator::PrepareTeam(int threads)

@@ -101,7 +101,7 @@ private:
         RuvoScheme::View<false> view;
         int y;                 // the view's row that stands for the row stepped
         const float* friction; // per-cell coefficients laid out as the view's grids, or null
-        bool ownGrids;         // face depths may be kept from row to row
+        bool ownGrids;         // row terms may be kept from row to row
         int lowestFaceRow;     // RuvoRowKernels::RowGrids::lowestFaceRow
     };
     RowStencil StencilOf(int y, int xBegin, int xEnd);
@@ -137,7 +137,7 @@ private:
     RuvoRestMap restB;
     bool nextIsA = true; // next starts at stateA, current at stateB
     // Names this solver's step in progress among all steps of all solvers of
-    // the process: face depths kept by a thread are valid for it only.
+    // the process: row terms kept by a thread are valid for it only.
     std::uint64_t stepGeneration;
     // One per thread of the team: the step generation whose new levels of
     // the block's two first and two last rows are final. A line each, so

@@ -14,19 +14,19 @@ namespace
 // of rows copied around an edge row has other faces below it than the grid.
 struct CachedFacesView : RuvoScheme::View<false>
 {
-    const RuvoScheme::FaceDepthRows* faces;
+    const RuvoScheme::RowTermRows* terms;
     int y;
 };
 
 // Found by the formulas' calls for this view in place of the computing ones.
 inline float FaceDepthX(const CachedFacesView& v, int x, int y)
 {
-    return v.faces->x[y - v.y + 1][x - v.faces->origin];
+    return v.terms->At(RuvoScheme::kFaceX, y - v.y, x);
 }
 
 inline float FaceDepthY(const CachedFacesView& v, int x, int y)
 {
-    return v.faces->y[y - v.y + 1][x - v.faces->origin];
+    return v.terms->At(RuvoScheme::kFaceY, y - v.y, x);
 }
 
 // W lanes at a time, then the scalar formulas for the rest of the row; W 0
@@ -34,7 +34,7 @@ inline float FaceDepthY(const CachedFacesView& v, int x, int y)
 template <bool PerCellFriction, bool Coriolis, int W>
 RUVO_LANES_INLINE void FullFluxesOf(const RowGrids& g, const RuvoScheme::Constants& k,
                                     const RuvoScheme::Row& r, int y, int xBegin, int xEnd,
-                                    const RuvoScheme::FaceDepthRows& depths, float* __restrict fluxXOut,
+                                    const RuvoScheme::RowTermRows& terms, float* __restrict fluxXOut,
                                     float* __restrict fluxYOut)
 {
     const RuvoScheme::View<false> cells = g.view;
@@ -54,14 +54,14 @@ RUVO_LANES_INLINE void FullFluxesOf(const RowGrids& g, const RuvoScheme::Constan
             // Deep water feels no bottom.
             const typename L::Floats n = L::Select(h < s.frictionOmitDepth, coefficient, 0.0f);
             const typename L::Mask wall = h < s.wallDepth;
-            const typename L::Floats m = L::template MomentumX<Coriolis>(lanes, depths, k, r, at, y, n);
-            const typename L::Floats nn = L::template MomentumY<Coriolis>(lanes, depths, k, r, at, y, n);
+            const typename L::Floats m = L::template MomentumX<Coriolis>(lanes, terms, k, r, at, y, n);
+            const typename L::Floats nn = L::template MomentumY<Coriolis>(lanes, terms, k, r, at, y, n);
             L::Store(fluxXOut + at, L::Select(wall, 0.0f, m));
             L::Store(fluxYOut + at, L::Select(wall, 0.0f, nn));
             x = xEnd;
         }
     }
-    const CachedFacesView faced{cells, &depths, y};
+    const CachedFacesView faced{cells, &terms, y};
     for (; x < xEnd; ++x)
     {
         const float h = cells.H(x, y);
@@ -79,38 +79,34 @@ RUVO_LANES_INLINE void FullFluxesOf(const RowGrids& g, const RuvoScheme::Constan
 }
 
 template <int W>
-RUVO_LANES_INLINE void
-FullFluxesAny(const RowGrids& g, const RuvoScheme::Constants& k, const RuvoScheme::Row& r, int y, int xBegin,
-              int xEnd, const RuvoScheme::FaceDepthRows& depths, float* fluxXOut, float* fluxYOut)
+RUVO_LANES_INLINE void FullFluxesAny(const RowGrids& g, const RuvoScheme::Constants& k,
+                                     const RuvoScheme::Row& r, int y, int xBegin, int xEnd,
+                                     const RuvoScheme::RowTermRows& terms, float* fluxXOut, float* fluxYOut)
 {
     const bool perCell = g.friction != nullptr;
     if (k.coriolis)
     {
-        perCell ? FullFluxesOf<true, true, W>(g, k, r, y, xBegin, xEnd, depths, fluxXOut, fluxYOut)
-                : FullFluxesOf<false, true, W>(g, k, r, y, xBegin, xEnd, depths, fluxXOut, fluxYOut);
+        perCell ? FullFluxesOf<true, true, W>(g, k, r, y, xBegin, xEnd, terms, fluxXOut, fluxYOut)
+                : FullFluxesOf<false, true, W>(g, k, r, y, xBegin, xEnd, terms, fluxXOut, fluxYOut);
     }
     else
     {
-        perCell ? FullFluxesOf<true, false, W>(g, k, r, y, xBegin, xEnd, depths, fluxXOut, fluxYOut)
-                : FullFluxesOf<false, false, W>(g, k, r, y, xBegin, xEnd, depths, fluxXOut, fluxYOut);
+        perCell ? FullFluxesOf<true, false, W>(g, k, r, y, xBegin, xEnd, terms, fluxXOut, fluxYOut)
+                : FullFluxesOf<false, false, W>(g, k, r, y, xBegin, xEnd, terms, fluxXOut, fluxYOut);
     }
 }
 
 template <int W>
-RUVO_LANES_INLINE void FaceDepthRowAny(const RuvoScheme::View<false>& view, int y, int xBegin, int xEnd,
-                                       float* dx, float* dy)
+RUVO_LANES_INLINE void TermsRowAny(const RuvoScheme::View<false>& view, int j, int faceRow, float c,
+                                   int xBegin, int xEnd, float* out, int pitch, int origin)
 {
     if constexpr (W > 0)
     {
-        RuvoLanes::Lanes<W>::FaceDepthRow(view, y, xBegin, xEnd, dx, dy);
+        RuvoLanes::Lanes<W>::TermsRow(view, j, faceRow, c, xBegin, xEnd, out, pitch, origin);
     }
     else
     {
-        for (int x = xBegin; x < xEnd; ++x)
-        {
-            dx[x - xBegin] = RuvoScheme::FaceDepthX(view, x, y);
-            dy[x - xBegin] = RuvoScheme::FaceDepthY(view, x, y);
-        }
+        RuvoLanes::TermsRow(view, j, faceRow, c, xBegin, xEnd, out, pitch, origin);
     }
 }
 
@@ -142,16 +138,16 @@ RUVO_LANES_INLINE void InteriorLevelsAny(const float* __restrict e, const float*
 // contracts a * b + c (the library is built without contraction), so FMA
 // changes no result.
 #define RUVO_ROW_KERNELS(SUFFIX, TARGET, WIDTH)                                                              \
-    TARGET void FullFluxes##SUFFIX(                                                                          \
-        const RowGrids& g, const RuvoScheme::Constants& k, const RuvoScheme::Row& r, int y, int xBegin,      \
-        int xEnd, const RuvoScheme::FaceDepthRows& depths, float* fluxXOut, float* fluxYOut)                 \
+    TARGET void FullFluxes##SUFFIX(const RowGrids& g, const RuvoScheme::Constants& k,                        \
+                                   const RuvoScheme::Row& r, int y, int xBegin, int xEnd,                    \
+                                   const RuvoScheme::RowTermRows& terms, float* fluxXOut, float* fluxYOut)   \
     {                                                                                                        \
-        FullFluxesAny<WIDTH>(g, k, r, y, xBegin, xEnd, depths, fluxXOut, fluxYOut);                          \
+        FullFluxesAny<WIDTH>(g, k, r, y, xBegin, xEnd, terms, fluxXOut, fluxYOut);                           \
     }                                                                                                        \
-    TARGET void FaceDepthRow##SUFFIX(const RuvoScheme::View<false>& view, int y, int xBegin, int xEnd,       \
-                                     float* dx, float* dy)                                                   \
+    TARGET void TermsRow##SUFFIX(const RuvoScheme::View<false>& view, int j, int faceRow, float c,           \
+                                 int xBegin, int xEnd, float* out, int pitch, int origin)                    \
     {                                                                                                        \
-        FaceDepthRowAny<WIDTH>(view, y, xBegin, xEnd, dx, dy);                                               \
+        TermsRowAny<WIDTH>(view, j, faceRow, c, xBegin, xEnd, out, pitch, origin);                           \
     }                                                                                                        \
     TARGET bool LinearFluxes##SUFFIX(const RuvoScheme::LinearRowInputs& in, const RuvoScheme::Constants& k,  \
                                      const RuvoScheme::Row& r, const RuvoScheme::LinearSettings& s,          \
@@ -177,7 +173,7 @@ RUVO_ROW_KERNELS(Scalar, , 0)
 struct Kernels
 {
     decltype(&FullFluxesBaseline) fullFluxes;
-    decltype(&FaceDepthRowBaseline) faceDepthRow;
+    decltype(&TermsRowBaseline) termsRow;
     decltype(&LinearFluxesBaseline) linearFluxes;
     decltype(&InteriorLevelsBaseline) interiorLevels;
 };
@@ -185,7 +181,7 @@ struct Kernels
 #define RUVO_KERNELS_OF(SUFFIX)                                                                              \
     Kernels                                                                                                  \
     {                                                                                                        \
-        FullFluxes##SUFFIX, FaceDepthRow##SUFFIX, LinearFluxes##SUFFIX, InteriorLevels##SUFFIX               \
+        FullFluxes##SUFFIX, TermsRow##SUFFIX, LinearFluxes##SUFFIX, InteriorLevels##SUFFIX                   \
     }
 // In the order of CodePath.
 constexpr Kernels kKernels[] = {RUVO_KERNELS_OF(Baseline), RUVO_KERNELS_OF(Avx2), RUVO_KERNELS_OF(Avx512),
@@ -271,34 +267,38 @@ bool ForceCodePath(CodePath path)
 }
 
 void FullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const RuvoScheme::Row& r, int y,
-                int xBegin, int xEnd, const RuvoScheme::FaceDepthRows& depths, float* fluxXOut,
-                float* fluxYOut)
+                int xBegin, int xEnd, const RuvoScheme::RowTermRows& terms, float* fluxXOut, float* fluxYOut)
 {
-    ActiveKernels().fullFluxes(grids, k, r, y, xBegin, xEnd, depths, fluxXOut, fluxYOut);
+    ActiveKernels().fullFluxes(grids, k, r, y, xBegin, xEnd, terms, fluxXOut, fluxYOut);
 }
 
 void FullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const RuvoScheme::Row& r, int y,
                 int xBegin, int xEnd, float* fluxXOut, float* fluxYOut)
 {
     constexpr int kChunk = 256;
-    float rows[6][kChunk + 2];
+    // Columns x0 - 2 to x1 of each row: the momentum reads M's quads from
+    // two columns left of the chunk, the other terms from one.
+    constexpr int kPitch = kChunk + 3;
+    float rows[3][RuvoScheme::kRowTerms * kPitch];
+    const float factors[3] = {r.cBelow, r.c, r.cAbove};
     for (int x0 = xBegin; x0 < xEnd; x0 += kChunk)
     {
         const int x1 = std::min(x0 + kChunk, xEnd);
         for (int j = 0; j < 3; ++j)
         {
-            FaceDepthRow(grids.view, std::max(y - 1 + j, grids.lowestFaceRow), x0 - 1, x1 + 1, rows[j],
-                         rows[3 + j]);
+            const int row = y - 1 + j;
+            TermsRow(grids.view, row, std::max(row, grids.lowestFaceRow), factors[j], x0 - 1, x1 + 1, rows[j],
+                     kPitch, x0 - 2);
         }
-        const RuvoScheme::FaceDepthRows depths{
-            {rows[0], rows[1], rows[2]}, {rows[3], rows[4], rows[5]}, x0 - 1};
-        FullFluxes(grids, k, r, y, x0, x1, depths, fluxXOut, fluxYOut);
+        const RuvoScheme::RowTermRows terms{{rows[0], rows[1], rows[2]}, kPitch, x0 - 2};
+        FullFluxes(grids, k, r, y, x0, x1, terms, fluxXOut, fluxYOut);
     }
 }
 
-void FaceDepthRow(const RuvoScheme::View<false>& view, int y, int xBegin, int xEnd, float* dx, float* dy)
+void TermsRow(const RuvoScheme::View<false>& view, int j, int faceRow, float c, int xBegin, int xEnd,
+              float* out, int pitch, int origin)
 {
-    ActiveKernels().faceDepthRow(view, y, xBegin, xEnd, dx, dy);
+    ActiveKernels().termsRow(view, j, faceRow, c, xBegin, xEnd, out, pitch, origin);
 }
 
 bool LinearFluxes(const RuvoScheme::LinearRowInputs& in, const RuvoScheme::Constants& k,

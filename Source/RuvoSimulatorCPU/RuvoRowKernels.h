@@ -42,17 +42,19 @@ struct RowGrids
 void FullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const RuvoScheme::Row& r, int y,
                 int xBegin, int xEnd, float* fluxXOut, float* fluxYOut);
 
-// The same with the face depths of rows y - 1 to y + 1 at columns
-// [xBegin - 1, xEnd + 1) already computed (FaceDepthRow), as a caller that
-// steps row after row keeps them.
+// The same with the terms of rows y - 1 to y + 1 (TermsRow) already
+// computed at columns [xBegin - 1, xEnd + 1), M's quads from xBegin - 2 on,
+// as a caller that steps row after row keeps them.
 void FullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const RuvoScheme::Row& r, int y,
-                int xBegin, int xEnd, const RuvoScheme::FaceDepthRows& depths, float* fluxXOut,
-                float* fluxYOut);
+                int xBegin, int xEnd, const RuvoScheme::RowTermRows& terms, float* fluxXOut, float* fluxYOut);
 
-// DX and DY of cells [xBegin, xEnd) of row y into dx[x - xBegin] and
-// dy[x - xBegin]. The cells and their neighbours at x + 1 and y + 1 lie
-// inside the grid.
-void FaceDepthRow(const RuvoScheme::View<false>& view, int y, int xBegin, int xEnd, float* dx, float* dy);
+// The terms of cells [xBegin, xEnd) of row j (RuvoScheme::RowTerm), and M's
+// quads from column xBegin - 1 on, into out[t * pitch + x - origin], origin
+// at most xBegin - 1: with the face depths of row faceRow (j but below the
+// grid, where the faces are row 0's) and j's row factor c. Rows j - 1 to
+// j + 1 and columns xBegin - 1 to xEnd lie inside the grid.
+void TermsRow(const RuvoScheme::View<false>& view, int j, int faceRow, float c, int xBegin, int xEnd,
+              float* out, int pitch, int origin);
 
 // RuvoScheme::LinearFluxes of cells [xBegin, xEnd) of row y; true when it
 // finished every cell.

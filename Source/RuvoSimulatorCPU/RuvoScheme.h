@@ -438,14 +438,33 @@ struct LinearRowInputs
     const float* friction;     // row y of the per-cell coefficients, or null for the constant
 };
 
-// The face depths DX and DY of rows y - 1, y and y + 1 around a row y (x[0]
-// and y[0] the row below, [1] row y, [2] the row above), computed once for
-// every formula that reads them; element 0 of each is column `origin`.
-struct FaceDepthRows
+// What the momentum of the cells of a row reads of each row j around it,
+// computed once per row and step, as a row of values per term. Each
+// advection quotient is both the own term of row j's cells and the upwind
+// term of their neighbours' (the same operations on the same values), so a
+// cell reads its neighbours' instead of dividing again.
+enum RowTerm
 {
-    const float* x[3];
-    const float* y[3];
+    kFaceX,  // FaceDepthX
+    kFaceY,  // FaceDepthY
+    kNBar,   // the mean of N around M's face: Quad of N at (x, j - 1)
+    kMQuad,  // Quad of M at (x, j): the mean of M around the N face at x + 1
+    kAlongX, // M * M / DX
+    kCrossX, // c(j) * M * N-bar / DX
+    kAlongY, // c(j) * (N * N) / DY
+    kCrossY, // M-bar * N / DY, M-bar the quad at x - 1
+    kRowTerms
+};
+
+// The terms of rows y - 1, y and y + 1 around a row y: term t of column x of
+// row y + d at row[d + 1][t * pitch + x - origin].
+struct RowTermRows
+{
+    const float* row[3];
+    int pitch;
     int origin;
+
+    float At(RowTerm t, int dRow, int x) const { return row[dRow + 1][t * pitch + (x - origin)]; }
 };
 
 // Friction and limits of the fast path.

@@ -42,6 +42,42 @@ template <> struct Types<8>
 
 #define RUVO_LANES_INLINE inline __attribute__((always_inline))
 
+// The row terms (RuvoScheme::RowTerm) of cells [xBegin, xEnd) of row j, and
+// M's quad from column xBegin - 1 on (the next column's M-bar), into
+// out[t * pitch + x - origin], origin <= xBegin - 1; the face depths are
+// those of row faceRow, the row factor c. Rows j - 1 to j + 1 and columns
+// xBegin - 1 to xEnd lie inside the grid. Cell by cell, for the scalar path
+// and rows narrower than a block; the lanes do the same operations.
+inline void TermsRow(const RuvoScheme::View<false>& v, int j, int faceRow, float c, int xBegin, int xEnd,
+                     float* out, int pitch, int origin)
+{
+    using namespace RuvoScheme;
+    float* at[kRowTerms];
+    for (int t = 0; t < kRowTerms; ++t)
+    {
+        at[t] = out + t * pitch - origin;
+    }
+    for (int x = xBegin - 1; x < xEnd; ++x)
+    {
+        at[kMQuad][x] = QuadM(v, x, j);
+    }
+    for (int x = xBegin; x < xEnd; ++x)
+    {
+        const float dx = FaceDepthX(v, x, faceRow);
+        const float dy = FaceDepthY(v, x, faceRow);
+        const float nBar = QuadN(v, x, j - 1);
+        const float m = v.M(x, j);
+        const float nn = v.N(x, j);
+        at[kFaceX][x] = dx;
+        at[kFaceY][x] = dy;
+        at[kNBar][x] = nBar;
+        at[kAlongX][x] = m * m / dx;
+        at[kCrossX][x] = c * m * nBar / dx;
+        at[kAlongY][x] = c * (nn * nn) / dy;
+        at[kCrossY][x] = at[kMQuad][x - 1] * nn / dy;
+    }
+}
+
 template <int W> struct Lanes
 {
     static constexpr int kWidth = W;
@@ -138,15 +174,11 @@ template <int W> struct Lanes
         return next >= xEnd ? xEnd : (next + W <= xEnd ? next : xEnd - W);
     }
 
-    // DX and DY of rows y - 1, y and y + 1 (dRow -1, 0, 1) at columns x to
-    // x + W - 1.
-    static RUVO_LANES_INLINE Floats DX(const RuvoScheme::FaceDepthRows& f, int x, int dRow)
+    // Term t of row y + dRow (dRow -1, 0, 1) at columns x to x + W - 1.
+    static RUVO_LANES_INLINE Floats Term(const RuvoScheme::RowTermRows& rows, RuvoScheme::RowTerm t, int dRow,
+                                         int x)
     {
-        return Load(f.x[dRow + 1] + (x - f.origin));
-    }
-    static RUVO_LANES_INLINE Floats DY(const RuvoScheme::FaceDepthRows& f, int x, int dRow)
-    {
-        return Load(f.y[dRow + 1] + (x - f.origin));
+        return Load(&rows.row[dRow + 1][t * rows.pitch + (x - rows.origin)]);
     }
 
     // HalfX, HalfY and Quad of RuvoScheme for one grid given by a member reader.
@@ -169,19 +201,6 @@ template <int W> struct Lanes
     {
         return Lerp(Lerp((v.*Get)(x, y), (v.*Get)(x + 1, y), 0.5f),
                     Lerp((v.*Get)(x, y + 1), (v.*Get)(x + 1, y + 1), 0.5f), 0.5f);
-    }
-
-    // Quad at (x0, y0) where `first` is set, else at (x1, y1): the mean of
-    // the selected values, as selecting between both means gives, for a
-    // third of the arithmetic.
-    template <Floats (View::*Get)(int, int) const>
-    static RUVO_LANES_INLINE Floats QuadAt(Mask first, const View& v, int x0, int y0, int x1, int y1)
-    {
-        const Floats a = Select(first, (v.*Get)(x0, y0), (v.*Get)(x1, y1));
-        const Floats b = Select(first, (v.*Get)(x0 + 1, y0), (v.*Get)(x1 + 1, y1));
-        const Floats c = Select(first, (v.*Get)(x0, y0 + 1), (v.*Get)(x1, y1 + 1));
-        const Floats d = Select(first, (v.*Get)(x0 + 1, y0 + 1), (v.*Get)(x1 + 1, y1 + 1));
-        return Lerp(Lerp(a, b, 0.5f), Lerp(c, d, 0.5f), 0.5f);
     }
 
     static RUVO_LANES_INLINE Floats ZeroBelowFaceEps(Floats d) { return Select(d < 1e-5f, 0.0f, d); }
@@ -398,32 +417,53 @@ template <int W> struct Lanes
         return Select(face.flowing, FinishFlux(a, face.f, face.rubs, face.d, k.velocityLimit), 0.0f);
     }
 
+    // The upwind term of a cross advection, mY * cY * qY / max(kEps, dY) of
+    // the formulas, from the upwind neighbour's own quotient `neighbours`
+    // where its face is wet (there the operations are the same). A dry face
+    // takes mY = 0, which leaves a signed zero (or NaN) that the division by
+    // kEps keeps as it is. `cq` is cY * qY's factor before mY: (0 * cY) * qY
+    // on M's faces, 0 * qX on N's. A face depth that is NaN follows the
+    // formula itself.
+    template <class Formula>
+    static RUVO_LANES_INLINE Floats CrossUpwind(Floats dY, Floats neighbours, Floats zeroTerm,
+                                                const Formula& formula)
+    {
+        const Mask wet = dY >= RuvoScheme::kEps;
+        Floats term = Select(wet, neighbours, zeroTerm);
+        if (Any(~wet & ~(dY < RuvoScheme::kEps)))
+        {
+            term = formula();
+        }
+        return term;
+    }
+
     // RuvoScheme::MomentumX of cells x to x + W - 1 of an interior row, n
-    // their friction coefficients. Of the two upwind candidates of each
-    // direction only the chosen one's operands go through the division.
+    // their friction coefficients. Each upwind term is the upwind cell's own
+    // quotient, or what a dry upwind side leaves.
     template <bool Coriolis>
-    static RUVO_LANES_INLINE Floats MomentumX(const View& v, const RuvoScheme::FaceDepthRows& fd,
+    static RUVO_LANES_INLINE Floats MomentumX(const View& v, const RuvoScheme::RowTermRows& t,
                                               const RuvoScheme::Constants& k, const RuvoScheme::Row& r, int x,
                                               int y, Floats n)
     {
         using RuvoScheme::kEps;
+        using namespace RuvoScheme;
         const Floats m = v.M(x, y);
-        const Floats nBar = Quad<&View::N>(v, x, y - 1);
+        const Floats nBar = Term(t, kNBar, 0, x);
         const Face face = StartFace<false>(v, k, r, x, y, x + 1, y, m, nBar, n);
         Floats a = face.a;
-        const Floats dx = DX(fd, x, 0);
+        const Floats dx = Term(t, kFaceX, 0, x);
         const Mask advect = Advects(k, face, dx);
 
-        // Along x, upwind by the sign of M.
+        // Along x, upwind by the sign of M. A dry upwind side takes M = 0
+        // over kEps: a quotient of +0.
         const Mask positive = m > 0.0f;
-        const Floats dxLeft = DX(fd, x - 1, 0);
-        const Mask leftDry = (dxLeft < kEps) | (v.T(x - 1, y) < kEps) | (v.T(x, y) < kEps);
-        const Floats dxRight = DX(fd, x + 1, 0);
-        const Mask rightDry = (dxRight < kEps) | (v.T(x + 1, y) < kEps) | (v.T(x + 2, y) < kEps);
+        const Mask leftDry = (Term(t, kFaceX, 0, x - 1) < kEps) | (v.T(x - 1, y) < kEps) | (v.T(x, y) < kEps);
+        const Mask rightDry =
+            (Term(t, kFaceX, 0, x + 1) < kEps) | (v.T(x + 1, y) < kEps) | (v.T(x + 2, y) < kEps);
         const Mask upwindDry = Select(positive, leftDry, rightDry);
-        const Floats mUp = Select(upwindDry, 0.0f, Select(positive, v.M(x - 1, y), v.M(x + 1, y)));
-        const Floats dUp = Select(upwindDry, kEps, Select(positive, dxLeft, dxRight));
-        const Floats alongX = a - Upwind(positive, m * m / dx, mUp * mUp / dUp, r.dtOverL);
+        const Floats upwindX =
+            Select(upwindDry, 0.0f, Select(positive, Term(t, kAlongX, 0, x - 1), Term(t, kAlongX, 0, x + 1)));
+        const Floats alongX = a - Upwind(positive, Term(t, kAlongX, 0, x), upwindX, r.dtOverL);
 
         // Along y, upwind by the sign of N-bar, where the rows on that side are wet.
         const Mask up = nBar > 0.0f;
@@ -431,13 +471,19 @@ template <int W> struct Lanes
                               (v.T(x, y - 1) >= kEps) & (v.T(x + 1, y - 1) >= kEps);
         const Mask aboveWet = (v.T(x, y + 1) >= kEps) & (v.T(x, y) >= kEps) & (v.T(x + 1, y + 1) >= kEps) &
                               (v.T(x + 1, y) >= kEps);
-        const Floats dxBelow = DX(fd, x, -1);
-        const Floats dxAbove = DX(fd, x, 1);
-        const Floats dxY = Select(up, dxBelow, dxAbove);
-        const Floats mY = Select(dxY < kEps, 0.0f, Select(up, v.M(x, y - 1), v.M(x, y + 1)));
+        const Floats dxY = Select(up, Term(t, kFaceX, -1, x), Term(t, kFaceX, 1, x));
         const Floats cY = Select(up, r.cBelow, r.cAbove);
-        const Floats qY = QuadAt<&View::N>(up, v, x, y - 2, x, y);
-        const Floats fromY = Upwind(up, r.c * m * nBar / dx, mY * cY * qY / AtLeastEps(dxY), r.dtOverL);
+        // N-bar of the row below is the quad at y - 2, the row above's at y.
+        const Floats qY = Select(up, Term(t, kNBar, -1, x), Term(t, kNBar, 1, x));
+        const Floats upwindY =
+            CrossUpwind(dxY, Select(up, Term(t, kCrossX, -1, x), Term(t, kCrossX, 1, x)), (0.0f * cY) * qY,
+                        [&]
+                        {
+                            const Floats mY =
+                                Select(dxY < kEps, 0.0f, Select(up, v.M(x, y - 1), v.M(x, y + 1)));
+                            return mY * cY * qY / AtLeastEps(dxY);
+                        });
+        const Floats fromY = Upwind(up, Term(t, kCrossX, 0, x), upwindY, r.dtOverL);
         const Floats alongY = Select(Select(up, belowWet, aboveWet), alongX - fromY, alongX);
 
         a = Select(advect, alongY, a);
@@ -450,29 +496,30 @@ template <int W> struct Lanes
 
     // RuvoScheme::MomentumY of cells x to x + W - 1 of an interior row.
     template <bool Coriolis>
-    static RUVO_LANES_INLINE Floats MomentumY(const View& v, const RuvoScheme::FaceDepthRows& fd,
+    static RUVO_LANES_INLINE Floats MomentumY(const View& v, const RuvoScheme::RowTermRows& t,
                                               const RuvoScheme::Constants& k, const RuvoScheme::Row& r, int x,
                                               int y, Floats n)
     {
         using RuvoScheme::kEps;
+        using namespace RuvoScheme;
         const Floats nn = v.N(x, y);
-        const Floats mBar = Quad<&View::M>(v, x - 1, y);
+        const Floats mBar = Term(t, kMQuad, 0, x - 1);
         const Face face = StartFace<true>(v, k, r, x, y, x, y + 1, nn, mBar, n);
         Floats a = face.a;
-        const Floats dy = DY(fd, x, 0);
+        const Floats dy = Term(t, kFaceY, 0, x);
         const Mask advect = Advects(k, face, dy);
 
-        // Along y, upwind by the sign of N.
+        // Along y, upwind by the sign of N. A dry upwind side takes N = 0
+        // over kEps: cUp times +0.
         const Mask up = nn > 0.0f;
-        const Floats dyBelow = DY(fd, x, -1);
-        const Mask belowDry = (dyBelow < kEps) | (v.T(x, y) < kEps) | (v.T(x, y - 1) < kEps);
-        const Floats dyAbove = DY(fd, x, 1);
-        const Mask aboveDry = (dyAbove < kEps) | (v.T(x, y + 1) < kEps) | (v.T(x, y + 2) < kEps);
+        const Mask belowDry = (Term(t, kFaceY, -1, x) < kEps) | (v.T(x, y) < kEps) | (v.T(x, y - 1) < kEps);
+        const Mask aboveDry =
+            (Term(t, kFaceY, 1, x) < kEps) | (v.T(x, y + 1) < kEps) | (v.T(x, y + 2) < kEps);
         const Mask upwindDry = Select(up, belowDry, aboveDry);
-        const Floats nUp = Select(upwindDry, 0.0f, Select(up, v.N(x, y - 1), v.N(x, y + 1)));
-        const Floats dUp = Select(upwindDry, kEps, Select(up, dyBelow, dyAbove));
         const Floats cUp = Select(up, r.cBelow, r.cAbove);
-        const Floats alongY = a - Upwind(up, r.c * (nn * nn) / dy, cUp * (nUp * nUp) / dUp, r.dtOverL);
+        const Floats upwindY =
+            Select(upwindDry, cUp * 0.0f, Select(up, Term(t, kAlongY, -1, x), Term(t, kAlongY, 1, x)));
+        const Floats alongY = a - Upwind(up, Term(t, kAlongY, 0, x), upwindY, r.dtOverL);
 
         // Along x, upwind by the sign of M-bar, where the columns on that side are wet.
         const Mask right = mBar > 0.0f;
@@ -480,10 +527,17 @@ template <int W> struct Lanes
                              (v.T(x - 1, y + 1) >= kEps);
         const Mask rightWet = (v.T(x, y) >= kEps) & (v.T(x + 1, y) >= kEps) & (v.T(x, y + 1) >= kEps) &
                               (v.T(x + 1, y + 1) >= kEps);
-        const Floats dyX = Select(right, DY(fd, x - 1, 0), DY(fd, x + 1, 0));
-        const Floats nX = Select(dyX < kEps, 0.0f, Select(right, v.N(x - 1, y), v.N(x + 1, y)));
-        const Floats qX = QuadAt<&View::M>(right, v, x - 2, y, x, y);
-        const Floats fromX = Upwind(right, mBar * nn / dy, nX * qX / AtLeastEps(dyX), r.dtOverL);
+        const Floats dyX = Select(right, Term(t, kFaceY, 0, x - 1), Term(t, kFaceY, 0, x + 1));
+        const Floats qX = Select(right, Term(t, kMQuad, 0, x - 2), Term(t, kMQuad, 0, x));
+        const Floats upwindX =
+            CrossUpwind(dyX, Select(right, Term(t, kCrossY, 0, x - 1), Term(t, kCrossY, 0, x + 1)), 0.0f * qX,
+                        [&]
+                        {
+                            const Floats nX =
+                                Select(dyX < kEps, 0.0f, Select(right, v.N(x - 1, y), v.N(x + 1, y)));
+                            return nX * qX / AtLeastEps(dyX);
+                        });
+        const Floats fromX = Upwind(right, Term(t, kCrossY, 0, x), upwindX, r.dtOverL);
         const Floats alongX = Select(Select(right, leftWet, rightWet), alongY - fromX, alongY);
 
         a = Select(advect, alongX, a);
@@ -494,26 +548,40 @@ template <int W> struct Lanes
         return FinishFace(face, a, k);
     }
 
-    // DX and DY of cells [xBegin, xEnd) of row y into dx[x - xBegin] and
-    // dy[x - xBegin]; the row and the one above it lie inside the grid.
-    static RUVO_LANES_INLINE void FaceDepthRow(const RuvoScheme::View<false>& cells, int y, int xBegin,
-                                               int xEnd, float* __restrict dx, float* __restrict dy)
+    // RuvoLanes::TermsRow, W cells at a time.
+    static RUVO_LANES_INLINE void TermsRow(const RuvoScheme::View<false>& cells, int j, int faceRow, float c,
+                                           int xBegin, int xEnd, float* __restrict out, int pitch, int origin)
     {
-        const View v{cells.eta, cells.fluxX, cells.fluxY, cells.etaNext, cells.depth, cells.nx};
-        int x = xBegin;
-        if (xEnd - xBegin >= W)
+        using namespace RuvoScheme;
+        if (xEnd - xBegin < W)
         {
-            for (int at = xBegin; at < xEnd; at = NextBlock(at, xEnd))
-            {
-                Store(dx + (at - xBegin), FaceDepthX(v, at, y));
-                Store(dy + (at - xBegin), FaceDepthY(v, at, y));
-            }
-            x = xEnd;
+            RuvoLanes::TermsRow(cells, j, faceRow, c, xBegin, xEnd, out, pitch, origin);
+            return;
         }
-        for (; x < xEnd; ++x)
+        const View v{cells.eta, cells.fluxX, cells.fluxY, cells.etaNext, cells.depth, cells.nx};
+        float* at[kRowTerms];
+        for (int t = 0; t < kRowTerms; ++t)
         {
-            dx[x - xBegin] = RuvoScheme::FaceDepthX(cells, x, y);
-            dy[x - xBegin] = RuvoScheme::FaceDepthY(cells, x, y);
+            at[t] = out + t * pitch - origin;
+        }
+        for (int x = xBegin - 1; x < xEnd; x = NextBlock(x, xEnd))
+        {
+            Store(at[kMQuad] + x, Quad<&View::M>(v, x, j));
+        }
+        for (int x = xBegin; x < xEnd; x = NextBlock(x, xEnd))
+        {
+            const Floats dx = FaceDepthX(v, x, faceRow);
+            const Floats dy = FaceDepthY(v, x, faceRow);
+            const Floats nBar = Quad<&View::N>(v, x, j - 1);
+            const Floats m = v.M(x, j);
+            const Floats nn = v.N(x, j);
+            Store(at[kFaceX] + x, dx);
+            Store(at[kFaceY] + x, dy);
+            Store(at[kNBar] + x, nBar);
+            Store(at[kAlongX] + x, m * m / dx);
+            Store(at[kCrossX] + x, c * m * nBar / dx);
+            Store(at[kAlongY] + x, c * (nn * nn) / dy);
+            Store(at[kCrossY] + x, Load(at[kMQuad] + x - 1) * nn / dy);
         }
     }
 };
