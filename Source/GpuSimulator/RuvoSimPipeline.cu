@@ -603,13 +603,37 @@ __global__ void MomentumTopDown(cudaSurfaceObject_t mChild, cudaSurfaceObject_t 
     const unsigned int k = blockIdx.x * blockDim.x + threadIdx.x;
     int i;
     int j;
-    if (!RingCell(k, propsChild.nx, propsChild.ny, i, j) || !(At(bathymetryChild, i, j) > 0.0f))
+    if (!RingCell(k, propsChild.nx, propsChild.ny, i, j))
     {
         return;
     }
-    const float2 at = CoordinatesIn(propsChild, propsParent, i, j);
-    Write(mChild, i, j, tex2D<float>(mParent, at.x, at.y));
-    Write(nChild, i, j, tex2D<float>(nParent, at.x, at.y));
+    const bool edgeCellIsSea = At(bathymetryChild, i, j) > 0.0f;
+    if (edgeCellIsSea)
+    {
+        const float2 at = CoordinatesIn(propsChild, propsParent, i, j);
+        Write(mChild, i, j, tex2D<float>(mParent, at.x, at.y));
+        Write(nChild, i, j, tex2D<float>(nParent, at.x, at.y));
+    }
+    // The fluxes of the last column and row lie on faces beyond the grid,
+    // which no cell's mass update reads: water coming in from the east or
+    // north crosses the faces before them, between the edge cells and their
+    // inner neighbours. The threads of the top row and the right column give
+    // those faces the parent's flux too, away from the ring, and only between
+    // two sea cells: the child's finer coast is its own to flood.
+    const int nx = static_cast<int>(propsChild.nx);
+    const int ny = static_cast<int>(propsChild.ny);
+    if (j == ny - 1 && i > 0 && i < nx - 1 && ny > 2 && edgeCellIsSea &&
+        At(bathymetryChild, i, ny - 2) > 0.0f)
+    {
+        const float2 at = CoordinatesIn(propsChild, propsParent, i, ny - 2);
+        Write(nChild, i, ny - 2, tex2D<float>(nParent, at.x, at.y));
+    }
+    if (i == nx - 1 && j > 0 && j < ny - 1 && nx > 2 && edgeCellIsSea &&
+        At(bathymetryChild, nx - 2, j) > 0.0f)
+    {
+        const float2 at = CoordinatesIn(propsChild, propsParent, nx - 2, j);
+        Write(mChild, nx - 2, j, tex2D<float>(mParent, at.x, at.y));
+    }
 }
 } // namespace
 

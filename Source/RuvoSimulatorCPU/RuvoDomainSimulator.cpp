@@ -476,6 +476,15 @@ void RuvoDomainSimulator::MomentumTopDown(const RuvoDomainSimulator& parent)
         cur.fluxX.At(x, y) = pm.Sample(fx, fy);
         cur.fluxY.At(x, y) = pn.Sample(fx, fy);
     };
+    // A flux of the last column or row lies on a face beyond the grid, which
+    // no cell's mass update reads: water coming in from the east or north
+    // crosses the faces before them, between the edge cells and their inner
+    // neighbours. Those take the parent's flux too, away from the ring, which
+    // keeps its own values, and only between two sea cells: the child's finer
+    // coast is its own to flood.
+    const bool farColumn = nx > 2;
+    const bool farRow = ny > 2;
+    const auto sea = [this](int x, int y) { return depth.At(x, y) > 0.0f; };
 #pragma omp single nowait
     {
         RuvoRestMap& rest = CurrentRest();
@@ -483,26 +492,44 @@ void RuvoDomainSimulator::MomentumTopDown(const RuvoDomainSimulator& parent)
         rest.Unsettle(0, nx, ny - 1, ny);
         rest.Unsettle(0, 1, 0, ny);
         rest.Unsettle(nx - 1, nx, 0, ny);
+        if (farRow)
+        {
+            rest.Unsettle(0, nx, ny - 2, ny - 1);
+        }
+        if (farColumn)
+        {
+            rest.Unsettle(nx - 2, nx - 1, 0, ny);
+        }
     }
     const double qy0 = (c.yMin - p.yMin) / p.dy;
     const double qy1 = (((ny - 1) * c.dy + c.yMin) - p.yMin) / p.dy;
+    const float qyFar = static_cast<float>((((ny - 2) * c.dy + c.yMin) - p.yMin) / p.dy);
 #pragma omp for schedule(static) nowait
     for (int x = 0; x < nx; ++x)
     {
         const double px = ((x * c.dx + c.xMin) - p.xMin) / p.dx;
         take(x, 0, px, qy0);
         take(x, ny - 1, px, qy1);
+        if (farRow && x > 0 && x < nx - 1 && sea(x, ny - 2) && sea(x, ny - 1))
+        {
+            cur.fluxY.At(x, ny - 2) = pn.Sample(static_cast<float>(px), qyFar);
+        }
     }
     // The corners lie on both loops at the same position; the column loop
     // has them.
     const double qx0 = (c.xMin - p.xMin) / p.dx;
     const double qx1 = (((nx - 1) * c.dx + c.xMin) - p.xMin) / p.dx;
+    const float qxFar = static_cast<float>((((nx - 2) * c.dx + c.xMin) - p.xMin) / p.dx);
 #pragma omp for schedule(static) nowait
     for (int y = 1; y < ny - 1; ++y)
     {
         const double py = ((y * c.dy + c.yMin) - p.yMin) / p.dy;
         take(0, y, qx0, py);
         take(nx - 1, y, qx1, py);
+        if (farColumn && sea(nx - 2, y) && sea(nx - 1, y))
+        {
+            cur.fluxX.At(nx - 2, y) = pm.Sample(qxFar, static_cast<float>(py));
+        }
     }
 }
 

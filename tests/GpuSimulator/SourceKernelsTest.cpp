@@ -298,6 +298,9 @@ TEST_F(SourceKernelsTest, SeriesRangeMustFitTheGrid)
     EXPECT_EQ(cudaStreamSynchronize(nullptr), cudaSuccess);
 }
 
+// The ring takes both fluxes; the faces just inside the last column and row,
+// across which water comes in from the east and the north, take the flux
+// that crosses them where they lie between two sea cells.
 TEST_F(SourceKernelsTest, NestedDomainTakesItsRingFluxesFromItsParent)
 {
     struct Case
@@ -316,8 +319,12 @@ TEST_F(SourceKernelsTest, NestedDomainTakesItsRingFluxesFromItsParent)
     {
         SCOPED_TRACE(testing::Message() << "child " << c.child.nx << " x " << c.child.ny);
         EXPECT_EQ(RingCellCount(c.child), c.ring);
+        const int nx = static_cast<int>(c.child.nx);
+        const int ny = static_cast<int>(c.child.ny);
         HostGrid h(c.child.nx, c.child.ny, 12.0f);
-        h.Cell(0, 1) = -3.0f; // a land cell of the ring keeps its values
+        h.Cell(0, 1) = -3.0f;      // a land cell of the ring keeps its values
+        h.Cell(nx - 1, 2) = -3.0f; // so does the face before it
+        h.Cell(2, ny - 2) = -3.0f; // and the face of an inner land cell
         const CudaGrid bathymetry = GpuTest::Upload(h);
         const HostGrid before(c.child.nx, c.child.ny, 99.0f);
         CudaGrid m = GpuTest::Upload(before);
@@ -327,27 +334,22 @@ TEST_F(SourceKernelsTest, NestedDomainTakesItsRingFluxesFromItsParent)
         const HostGrid mOut = GpuTest::Download(m);
         const HostGrid nOut = GpuTest::Download(n);
         std::uint32_t changed = 0;
-        for (int j = 0; j < static_cast<int>(c.child.ny); ++j)
+        for (int j = 0; j < ny; ++j)
         {
-            for (int i = 0; i < static_cast<int>(c.child.nx); ++i)
+            for (int i = 0; i < nx; ++i)
             {
-                const bool ring = i == 0 || j == 0 || i == static_cast<int>(c.child.nx) - 1 ||
-                                  j == static_cast<int>(c.child.ny) - 1;
-                if (ring && h(i, j) > 0.0f)
-                {
-                    ASSERT_NEAR(mOut(i, j), SampleAt(parentM, c.child, parent, i, j), 1e-5f)
-                        << i << ", " << j;
-                    ASSERT_NEAR(nOut(i, j), SampleAt(parentN, c.child, parent, i, j), 1e-5f)
-                        << i << ", " << j;
-                    ++changed;
-                }
-                else
-                {
-                    ASSERT_EQ(mOut(i, j), 99.0f) << i << ", " << j;
-                    ASSERT_EQ(nOut(i, j), 99.0f) << i << ", " << j;
-                }
+                const bool ring = i == 0 || j == 0 || i == nx - 1 || j == ny - 1;
+                const bool ringTaken = ring && h(i, j) > 0.0f;
+                const bool inner = !ring;
+                const bool eastFace = inner && i == nx - 2 && h(i, j) > 0.0f && h(i + 1, j) > 0.0f;
+                const bool northFace = inner && j == ny - 2 && h(i, j) > 0.0f && h(i, j + 1) > 0.0f;
+                const float m0 = ringTaken || eastFace ? SampleAt(parentM, c.child, parent, i, j) : 99.0f;
+                const float n0 = ringTaken || northFace ? SampleAt(parentN, c.child, parent, i, j) : 99.0f;
+                ASSERT_NEAR(mOut(i, j), m0, 1e-5f) << i << ", " << j;
+                ASSERT_NEAR(nOut(i, j), n0, 1e-5f) << i << ", " << j;
+                changed += ringTaken ? 1u : 0u;
             }
         }
-        EXPECT_EQ(changed, c.ring - 1);
+        EXPECT_EQ(changed, c.ring - 2);
     }
 }

@@ -464,41 +464,55 @@ TEST(Coriolis, UniformFlowTurnsWithTheInertialPeriod)
 
 // ---------------------------------------------------------------------------
 // A nested domain takes its parent's fluxes on its edges: the parent's wave
-// enters it with no jump. With the child on the parent's own nodes, every
-// cell inside the child's edge ring carries the parent's level, within 1e-3
-// of the wave, after the wave has crossed into it. (The edge cells themselves
-// keep the open boundary's level: only fluxes pass from a parent.)
+// enters it with no jump, from whichever side it comes. With the child on the
+// parent's own nodes, every cell inside the child's edge ring carries the
+// parent's level, within 1e-3 of the wave, after the wave has crossed into
+// it. (The edge cells themselves keep the open boundary's level: only fluxes
+// pass from a parent.)
 TEST(Nesting, ChildShowsTheParentsWaveWithoutAJumpAtItsEdges)
 {
-    SchemeRun run(SchemeOptions(1.0f));
-    TestGrid parent;
-    parent.nx = 81;
-    parent.ny = 81;
-    RuvoDomainSimulator& outer = run.Add(parent, [](int, int) { return 2000.0f; });
-    TestGrid child = parent;
-    child.nx = 41;
-    child.ny = 41;
-    child.xMin = 30000.0; // parent nodes 30 to 70
-    child.yMin = 30000.0;
-    RuvoDomainSimulator& inner = run.Add(child, [](int, int) { return 2000.0f; });
-    run.AddSource([](int x, int y) { return Gaussian(x - 12.0, y - 40.0, 6.0, 1.0); }, 0.0f);
-    run.Run(120);
-
-    float wave = 0.0f;
-    float jump = 0.0f;
-    for (int y = 1; y < child.ny - 1; ++y)
+    struct Case
     {
-        for (int x = 1; x < child.nx - 1; ++x)
+        const char* from;
+        double x, y; // centre of the hump, in parent nodes
+    };
+    for (const Case& c : {Case{"west", 12.0, 40.0}, Case{"east", 68.0, 40.0}, Case{"south", 40.0, 12.0},
+                          Case{"north", 40.0, 68.0}})
+    {
+        SCOPED_TRACE(c.from);
+        SchemeRun run(SchemeOptions(1.0f));
+        TestGrid parent;
+        parent.nx = 81;
+        parent.ny = 81;
+        RuvoDomainSimulator& outer = run.Add(parent, [](int, int) { return 2000.0f; });
+        TestGrid child = parent;
+        child.nx = 41;
+        child.ny = 41;
+        child.xMin = 30000.0; // parent nodes 30 to 70
+        child.yMin = 30000.0;
+        RuvoDomainSimulator& inner = run.Add(child, [](int, int) { return 2000.0f; });
+        run.AddSource([&c](int x, int y) { return Gaussian(x - c.x, y - c.y, 6.0, 1.0); }, 0.0f);
+        run.Run(120);
+
+        float wave = 0.0f;
+        float jump = 0.0f;
+        for (int y = 1; y < child.ny - 1; ++y)
         {
-            const float there = outer.Current().eta.At(30 + x, 30 + y);
-            wave = std::max(wave, std::fabs(there));
-            jump = std::max(jump, std::fabs(inner.Current().eta.At(x, y) - there));
+            for (int x = 1; x < child.nx - 1; ++x)
+            {
+                const float there = outer.Current().eta.At(30 + x, 30 + y);
+                wave = std::max(wave, std::fabs(there));
+                jump = std::max(jump, std::fabs(inner.Current().eta.At(x, y) - there));
+            }
         }
+        ASSERT_GT(wave, 0.1f) << "the wave has not reached the child";
+        EXPECT_LT(jump, 1e-3f * wave);
     }
-    ASSERT_GT(wave, 0.1f) << "the wave has not reached the child";
-    EXPECT_LT(jump, 1e-3f * wave);
 }
 
+// The ring takes both fluxes; the faces just inside the last column and row,
+// across which water comes in from the east and the north, take the flux
+// that crosses them where they lie between two sea cells.
 TEST(Nesting, ChildOnTheParentsNodesReceivesItsEdgeFluxesUnchanged)
 {
     SchemeRun run(SchemeOptions(1.0f));
@@ -511,7 +525,9 @@ TEST(Nesting, ChildOnTheParentsNodesReceivesItsEdgeFluxesUnchanged)
     child.ny = 3;
     child.xMin = 2000.0;
     child.yMin = 3000.0;
-    RuvoDomainSimulator& inner = run.Add(child, [](int, int) { return 100.0f; });
+    // Land at the east end of the middle row: no parent flux crosses a coast.
+    RuvoDomainSimulator& inner =
+        run.Add(child, [](int x, int y) { return x == 3 && y == 1 ? -5.0f : 100.0f; });
     RuvoDomainState& p = outer.Current();
     for (int y = 0; y < parent.ny; ++y)
     {
@@ -528,9 +544,11 @@ TEST(Nesting, ChildOnTheParentsNodesReceivesItsEdgeFluxesUnchanged)
         for (int x = 0; x < child.nx; ++x)
         {
             const bool edge = x == 0 || y == 0 || x == child.nx - 1 || y == child.ny - 1;
+            const bool eastFace = x == child.nx - 2 && y != 1;
+            const bool northFace = y == child.ny - 2;
             SCOPED_TRACE(testing::Message() << "child cell " << x << ", " << y);
-            EXPECT_EQ(inner.Current().fluxX.At(x, y), edge ? p.fluxX.At(2 + x, 3 + y) : 0.0f);
-            EXPECT_EQ(inner.Current().fluxY.At(x, y), edge ? p.fluxY.At(2 + x, 3 + y) : 0.0f);
+            EXPECT_EQ(inner.Current().fluxX.At(x, y), edge || eastFace ? p.fluxX.At(2 + x, 3 + y) : 0.0f);
+            EXPECT_EQ(inner.Current().fluxY.At(x, y), edge || northFace ? p.fluxY.At(2 + x, 3 + y) : 0.0f);
         }
     }
 }
