@@ -62,8 +62,9 @@ std::uint64_t NewStepGeneration()
 // The row terms (face depths, quads, advection quotients) of the last three
 // rows around the momentum row a thread steps: each row's are computed once
 // per step, not once for each of the three momentum rows that read them. Kept
-// per segment of a row, so that segments left at rest cost nothing; a slot's
-// segment is valid only for the step generation and row it was computed for.
+// per segment of a row, each segment with the columns it reads of its
+// neighbours, so that segments left at rest cost nothing; a slot's segment is
+// valid only for the step generation and row it was computed for.
 class RowTermRing
 {
 public:
@@ -73,76 +74,54 @@ public:
     RuvoScheme::RowTermRows Rows(const RuvoScheme::View<false>& v, const RuvoScheme::Row& r,
                                  std::uint64_t generation, int y, int segment, int segments, int x0, int x1)
     {
-        const int nx = v.nx;
-        Fit(nx, segments);
+        Fit(segments);
         const float factors[kSlots] = {r.cBelow, r.c, r.cAbove};
-        RuvoScheme::RowTermRows rows{{}, nx, 0};
+        // M's quads from two columns left of the segment, the other terms
+        // from one, all within the grid.
+        const int lo = std::max(1, x0 - 1);
+        const int hi = std::min(v.nx - 1, x1 + 1);
+        RuvoScheme::RowTermRows rows{{}, lo - 1, true};
         for (int j = 0; j < kSlots; ++j)
         {
             const int row = y - 1 + j;
-            const int slot = row % kSlots;
-            float* terms = values.data() + std::size_t(slot) * RuvoScheme::kRowTerms * nx;
-            Key& key = keys[std::size_t(slot) * segments + segment];
+            const std::size_t block = std::size_t(row % kSlots) * segments + segment;
+            float* terms = values.data() + block * kBlock;
+            Key& key = keys[block];
             if (key.generation != generation || key.row != row)
             {
-                const int lo = std::max(1, x0 - 1);
-                const int hi = std::min(nx - 1, x1 + 1);
-                RuvoRowKernels::TermsRow(v, row, row, factors[j], lo, hi, terms, nx, 0);
-                key = Key{generation, row};
-                ForgetNeighboursOfOtherRows(slot, segment, segments, generation, row);
+                const bool ordered = RuvoRowKernels::TermsRow(v, row, row, factors[j], lo, hi, terms, lo - 1);
+                key = Key{generation, row, ordered};
             }
             rows.row[j] = terms;
+            rows.facesOrdered &= key.facesOrdered;
         }
         return rows;
     }
 
 private:
     static constexpr int kSlots = 3;
+    static constexpr std::size_t kBlock = std::size_t(RuvoScheme::kRowTerms) * RuvoScheme::kTermColumns;
+    static_assert(RuvoRestMap::kSegment + 3 <= RuvoScheme::kTermColumns, "a segment's terms fit its block");
     struct Key
     {
         std::uint64_t generation = 0;
         int row = -1;
+        bool facesOrdered = true;
     };
 
-    // The columns just computed reach two into each neighbouring segment,
-    // whose slot may hold another row: a segment left at rest this step, or
-    // asked again later (the seam rows of a block come after its interior).
-    void ForgetNeighboursOfOtherRows(int slot, int segment, int segments, std::uint64_t generation, int row)
+    // Generations name one step of one domain: keys of other domains' rows
+    // never match, whatever their widths.
+    void Fit(int segments)
     {
-        for (int neighbour : {segment - 1, segment + 1})
+        if (keys.size() < std::size_t(kSlots) * segments)
         {
-            if (neighbour < 0 || neighbour >= segments)
-            {
-                continue;
-            }
-            Key& other = keys[std::size_t(slot) * segments + neighbour];
-            if (other.generation != generation || other.row != row)
-            {
-                other = Key{};
-            }
-        }
-    }
-
-    void Fit(int nx, int segments)
-    {
-        const std::size_t size = std::size_t(kSlots) * RuvoScheme::kRowTerms * nx;
-        if (values.size() < size || keys.size() < std::size_t(kSlots) * segments)
-        {
-            values.assign(size, 0.0f);
+            values.assign(std::size_t(kSlots) * segments * kBlock, 0.0f);
             keys.assign(std::size_t(kSlots) * segments, Key{});
-            width = nx;
-        }
-        else if (width != nx)
-        {
-            // Another domain's rows: its slots lie elsewhere in the buffers.
-            std::fill(keys.begin(), keys.end(), Key{});
-            width = nx;
         }
     }
 
-    std::vector<float> values; // of each slot, its terms one after the other
+    std::vector<float> values; // a block of kBlock for each slot and segment
     std::vector<Key> keys;
-    int width = 0;
 };
 
 thread_local RowTermRing rowTermRing;

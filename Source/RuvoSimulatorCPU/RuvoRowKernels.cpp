@@ -44,18 +44,24 @@ RUVO_LANES_INLINE void FullFluxesOf(const RowGrids& g, const RuvoScheme::Constan
     if constexpr (W > 0)
     {
         using L = RuvoLanes::Lanes<W>;
-        const typename L::View lanes{cells.eta,     cells.fluxX, cells.fluxY,
-                                     cells.etaNext, cells.depth, cells.nx};
         for (int at = xBegin; xEnd - xBegin >= W && at < xEnd; at = L::NextBlock(at, xEnd))
         {
-            const typename L::Floats h = lanes.H(at, y);
+            // The grids and terms seen from the block's first cell: every
+            // neighbour then lies a constant offset away, in the loads'
+            // addresses, instead of each index being computed apart.
+            const std::ptrdiff_t cell = std::ptrdiff_t(y) * cells.nx + at;
+            const typename L::View lanes{cells.eta + cell,     cells.fluxX + cell, cells.fluxY + cell,
+                                         cells.etaNext + cell, cells.depth + cell, cells.nx};
+            RuvoScheme::RowTermRows block = terms;
+            block.origin -= at;
+            const typename L::Floats h = lanes.H(0, 0);
             const typename L::Floats coefficient =
                 PerCellFriction ? L::Load(friction + at) : L::Splat(s.frictionConstant);
             // Deep water feels no bottom.
             const typename L::Floats n = L::Select(h < s.frictionOmitDepth, coefficient, 0.0f);
             const typename L::Mask wall = h < s.wallDepth;
-            const typename L::Floats m = L::template MomentumX<Coriolis>(lanes, terms, k, r, at, y, n);
-            const typename L::Floats nn = L::template MomentumY<Coriolis>(lanes, terms, k, r, at, y, n);
+            const typename L::Floats m = L::template MomentumX<Coriolis>(lanes, block, k, r, 0, 0, n);
+            const typename L::Floats nn = L::template MomentumY<Coriolis>(lanes, block, k, r, 0, 0, n);
             L::Store(fluxXOut + at, L::Select(wall, 0.0f, m));
             L::Store(fluxYOut + at, L::Select(wall, 0.0f, nn));
             x = xEnd;
@@ -97,16 +103,16 @@ RUVO_LANES_INLINE void FullFluxesAny(const RowGrids& g, const RuvoScheme::Consta
 }
 
 template <int W>
-RUVO_LANES_INLINE void TermsRowAny(const RuvoScheme::View<false>& view, int j, int faceRow, float c,
-                                   int xBegin, int xEnd, float* out, int pitch, int origin)
+RUVO_LANES_INLINE bool TermsRowAny(const RuvoScheme::View<false>& view, int j, int faceRow, float c,
+                                   int xBegin, int xEnd, float* out, int origin)
 {
     if constexpr (W > 0)
     {
-        RuvoLanes::Lanes<W>::TermsRow(view, j, faceRow, c, xBegin, xEnd, out, pitch, origin);
+        return RuvoLanes::Lanes<W>::TermsRow(view, j, faceRow, c, xBegin, xEnd, out, origin);
     }
     else
     {
-        RuvoLanes::TermsRow(view, j, faceRow, c, xBegin, xEnd, out, pitch, origin);
+        return RuvoLanes::TermsRow(view, j, faceRow, c, xBegin, xEnd, out, origin);
     }
 }
 
@@ -144,10 +150,10 @@ RUVO_LANES_INLINE void InteriorLevelsAny(const float* __restrict e, const float*
     {                                                                                                        \
         FullFluxesAny<WIDTH>(g, k, r, y, xBegin, xEnd, terms, fluxXOut, fluxYOut);                           \
     }                                                                                                        \
-    TARGET void TermsRow##SUFFIX(const RuvoScheme::View<false>& view, int j, int faceRow, float c,           \
-                                 int xBegin, int xEnd, float* out, int pitch, int origin)                    \
+    TARGET bool TermsRow##SUFFIX(const RuvoScheme::View<false>& view, int j, int faceRow, float c,           \
+                                 int xBegin, int xEnd, float* out, int origin)                               \
     {                                                                                                        \
-        TermsRowAny<WIDTH>(view, j, faceRow, c, xBegin, xEnd, out, pitch, origin);                           \
+        return TermsRowAny<WIDTH>(view, j, faceRow, c, xBegin, xEnd, out, origin);                           \
     }                                                                                                        \
     TARGET bool LinearFluxes##SUFFIX(const RuvoScheme::LinearRowInputs& in, const RuvoScheme::Constants& k,  \
                                      const RuvoScheme::Row& r, const RuvoScheme::LinearSettings& s,          \
@@ -275,30 +281,30 @@ void FullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const Ruv
 void FullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const RuvoScheme::Row& r, int y,
                 int xBegin, int xEnd, float* fluxXOut, float* fluxYOut)
 {
-    constexpr int kChunk = 256;
     // Columns x0 - 2 to x1 of each row: the momentum reads M's quads from
     // two columns left of the chunk, the other terms from one.
-    constexpr int kPitch = kChunk + 3;
-    float rows[3][RuvoScheme::kRowTerms * kPitch];
+    constexpr int kChunk = RuvoScheme::kTermColumns - 3;
+    float rows[3][RuvoScheme::kRowTerms * RuvoScheme::kTermColumns];
     const float factors[3] = {r.cBelow, r.c, r.cAbove};
     for (int x0 = xBegin; x0 < xEnd; x0 += kChunk)
     {
         const int x1 = std::min(x0 + kChunk, xEnd);
+        bool ordered = true;
         for (int j = 0; j < 3; ++j)
         {
             const int row = y - 1 + j;
-            TermsRow(grids.view, row, std::max(row, grids.lowestFaceRow), factors[j], x0 - 1, x1 + 1, rows[j],
-                     kPitch, x0 - 2);
+            ordered &= TermsRow(grids.view, row, std::max(row, grids.lowestFaceRow), factors[j], x0 - 1,
+                                x1 + 1, rows[j], x0 - 2);
         }
-        const RuvoScheme::RowTermRows terms{{rows[0], rows[1], rows[2]}, kPitch, x0 - 2};
+        const RuvoScheme::RowTermRows terms{{rows[0], rows[1], rows[2]}, x0 - 2, ordered};
         FullFluxes(grids, k, r, y, x0, x1, terms, fluxXOut, fluxYOut);
     }
 }
 
-void TermsRow(const RuvoScheme::View<false>& view, int j, int faceRow, float c, int xBegin, int xEnd,
-              float* out, int pitch, int origin)
+bool TermsRow(const RuvoScheme::View<false>& view, int j, int faceRow, float c, int xBegin, int xEnd,
+              float* out, int origin)
 {
-    ActiveKernels().termsRow(view, j, faceRow, c, xBegin, xEnd, out, pitch, origin);
+    return ActiveKernels().termsRow(view, j, faceRow, c, xBegin, xEnd, out, origin);
 }
 
 bool LinearFluxes(const RuvoScheme::LinearRowInputs& in, const RuvoScheme::Constants& k,

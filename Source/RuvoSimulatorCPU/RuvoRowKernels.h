@@ -49,12 +49,13 @@ void FullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const Ruv
                 int xBegin, int xEnd, const RuvoScheme::RowTermRows& terms, float* fluxXOut, float* fluxYOut);
 
 // The terms of cells [xBegin, xEnd) of row j (RuvoScheme::RowTerm), and M's
-// quads from column xBegin - 1 on, into out[t * pitch + x - origin], origin
-// at most xBegin - 1: with the face depths of row faceRow (j but below the
-// grid, where the faces are row 0's) and j's row factor c. Rows j - 1 to
-// j + 1 and columns xBegin - 1 to xEnd lie inside the grid.
-void TermsRow(const RuvoScheme::View<false>& view, int j, int faceRow, float c, int xBegin, int xEnd,
-              float* out, int pitch, int origin);
+// quads from column xBegin - 1 on, into out[t * kTermColumns + x - origin],
+// origin at most xBegin - 1 and xEnd - origin at most kTermColumns: with the
+// face depths of row faceRow (j but below the grid, where the faces are row
+// 0's) and j's row factor c. Rows j - 1 to j + 1 and columns xBegin - 1 to
+// xEnd lie inside the grid. True when no face depth is NaN.
+bool TermsRow(const RuvoScheme::View<false>& view, int j, int faceRow, float c, int xBegin, int xEnd,
+              float* out, int origin);
 
 // RuvoScheme::LinearFluxes of cells [xBegin, xEnd) of row y; true when it
 // finished every cell.

@@ -456,15 +456,21 @@ enum RowTerm
     kRowTerms
 };
 
+// The terms of a row over at most kTermColumns columns lie one term after
+// the other, each kTermColumns apart: a constant, so that every term's
+// address is one register and a displacement.
+constexpr int kTermColumns = 260;
+
 // The terms of rows y - 1, y and y + 1 around a row y: term t of column x of
-// row y + d at row[d + 1][t * pitch + x - origin].
+// row y + d at row[d + 1][t * kTermColumns + x - origin]. facesOrdered: no
+// face depth among them is NaN.
 struct RowTermRows
 {
     const float* row[3];
-    int pitch;
     int origin;
+    bool facesOrdered;
 
-    float At(RowTerm t, int dRow, int x) const { return row[dRow + 1][t * pitch + (x - origin)]; }
+    float At(RowTerm t, int dRow, int x) const { return row[dRow + 1][t * kTermColumns + (x - origin)]; }
 };
 
 // Friction and limits of the fast path.

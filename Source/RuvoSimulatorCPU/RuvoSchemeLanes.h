@@ -2,6 +2,7 @@
 
 #include "RuvoScheme.h"
 
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -44,19 +45,21 @@ template <> struct Types<8>
 
 // The row terms (RuvoScheme::RowTerm) of cells [xBegin, xEnd) of row j, and
 // M's quad from column xBegin - 1 on (the next column's M-bar), into
-// out[t * pitch + x - origin], origin <= xBegin - 1; the face depths are
-// those of row faceRow, the row factor c. Rows j - 1 to j + 1 and columns
-// xBegin - 1 to xEnd lie inside the grid. Cell by cell, for the scalar path
-// and rows narrower than a block; the lanes do the same operations.
-inline void TermsRow(const RuvoScheme::View<false>& v, int j, int faceRow, float c, int xBegin, int xEnd,
-                     float* out, int pitch, int origin)
+// out[t * kTermColumns + x - origin], origin <= xBegin - 1 and xEnd - origin
+// <= kTermColumns; the face depths are those of row faceRow, the row factor
+// c. Rows j - 1 to j + 1 and columns xBegin - 1 to xEnd lie inside the grid.
+// True when no face depth is NaN. Cell by cell, for the scalar path and rows
+// narrower than a block; the lanes do the same operations.
+inline bool TermsRow(const RuvoScheme::View<false>& v, int j, int faceRow, float c, int xBegin, int xEnd,
+                     float* out, int origin)
 {
     using namespace RuvoScheme;
     float* at[kRowTerms];
     for (int t = 0; t < kRowTerms; ++t)
     {
-        at[t] = out + t * pitch - origin;
+        at[t] = out + t * kTermColumns - origin;
     }
+    bool ordered = true;
     for (int x = xBegin - 1; x < xEnd; ++x)
     {
         at[kMQuad][x] = QuadM(v, x, j);
@@ -75,7 +78,9 @@ inline void TermsRow(const RuvoScheme::View<false>& v, int j, int faceRow, float
         at[kCrossX][x] = c * m * nBar / dx;
         at[kAlongY][x] = c * (nn * nn) / dy;
         at[kCrossY][x] = at[kMQuad][x - 1] * nn / dy;
+        ordered &= (dx == dx) & (dy == dy);
     }
+    return ordered;
 }
 
 template <int W> struct Lanes
@@ -152,9 +157,11 @@ template <int W> struct Lanes
         const float* fluxY;
         const float* etaNext;
         const float* depth;
-        int nx;
+        std::ptrdiff_t nx;
 
-        RUVO_LANES_INLINE int Index(int x, int y) const { return y * nx + x; }
+        // In pointer width: the offsets of the stencil's neighbours then fold
+        // into the loads' addresses instead of each taking an instruction.
+        RUVO_LANES_INLINE std::ptrdiff_t Index(int x, int y) const { return y * nx + x; }
         RUVO_LANES_INLINE Floats E(int x, int y) const { return Load(eta + Index(x, y)); }
         RUVO_LANES_INLINE Floats M(int x, int y) const { return Load(fluxX + Index(x, y)); }
         RUVO_LANES_INLINE Floats N(int x, int y) const { return Load(fluxY + Index(x, y)); }
@@ -178,7 +185,7 @@ template <int W> struct Lanes
     static RUVO_LANES_INLINE Floats Term(const RuvoScheme::RowTermRows& rows, RuvoScheme::RowTerm t, int dRow,
                                          int x)
     {
-        return Load(&rows.row[dRow + 1][t * rows.pitch + (x - rows.origin)]);
+        return Load(&rows.row[dRow + 1][t * RuvoScheme::kTermColumns + (x - rows.origin)]);
     }
 
     // HalfX, HalfY and Quad of RuvoScheme for one grid given by a member reader.
@@ -420,21 +427,18 @@ template <int W> struct Lanes
     // The upwind term of a cross advection, mY * cY * qY / max(kEps, dY) of
     // the formulas, from the upwind neighbour's own quotient `neighbours`
     // where its face is wet (there the operations are the same). A dry face
-    // takes mY = 0, which leaves a signed zero (or NaN) that the division by
-    // kEps keeps as it is. `cq` is cY * qY's factor before mY: (0 * cY) * qY
-    // on M's faces, 0 * qX on N's. A face depth that is NaN follows the
-    // formula itself.
+    // takes mY = 0, which leaves the signed zero (or NaN) `zeroTerm` that
+    // the division by kEps keeps as it is: (0 * cY) * qY on M's faces, 0 * qX
+    // on N's. Where a face depth is NaN the formula itself decides.
     template <class Formula>
-    static RUVO_LANES_INLINE Floats CrossUpwind(Floats dY, Floats neighbours, Floats zeroTerm,
-                                                const Formula& formula)
+    static RUVO_LANES_INLINE Floats CrossUpwind(const RuvoScheme::RowTermRows& t, Floats dY,
+                                                Floats neighbours, Floats zeroTerm, const Formula& formula)
     {
-        const Mask wet = dY >= RuvoScheme::kEps;
-        Floats term = Select(wet, neighbours, zeroTerm);
-        if (Any(~wet & ~(dY < RuvoScheme::kEps)))
+        if (!t.facesOrdered)
         {
-            term = formula();
+            return formula();
         }
-        return term;
+        return Select(dY >= RuvoScheme::kEps, neighbours, zeroTerm);
     }
 
     // RuvoScheme::MomentumX of cells x to x + W - 1 of an interior row, n
@@ -476,7 +480,7 @@ template <int W> struct Lanes
         // N-bar of the row below is the quad at y - 2, the row above's at y.
         const Floats qY = Select(up, Term(t, kNBar, -1, x), Term(t, kNBar, 1, x));
         const Floats upwindY =
-            CrossUpwind(dxY, Select(up, Term(t, kCrossX, -1, x), Term(t, kCrossX, 1, x)), (0.0f * cY) * qY,
+            CrossUpwind(t, dxY, Select(up, Term(t, kCrossX, -1, x), Term(t, kCrossX, 1, x)), (0.0f * cY) * qY,
                         [&]
                         {
                             const Floats mY =
@@ -529,14 +533,13 @@ template <int W> struct Lanes
                               (v.T(x + 1, y + 1) >= kEps);
         const Floats dyX = Select(right, Term(t, kFaceY, 0, x - 1), Term(t, kFaceY, 0, x + 1));
         const Floats qX = Select(right, Term(t, kMQuad, 0, x - 2), Term(t, kMQuad, 0, x));
-        const Floats upwindX =
-            CrossUpwind(dyX, Select(right, Term(t, kCrossY, 0, x - 1), Term(t, kCrossY, 0, x + 1)), 0.0f * qX,
-                        [&]
-                        {
-                            const Floats nX =
-                                Select(dyX < kEps, 0.0f, Select(right, v.N(x - 1, y), v.N(x + 1, y)));
-                            return nX * qX / AtLeastEps(dyX);
-                        });
+        const Floats upwindX = CrossUpwind(
+            t, dyX, Select(right, Term(t, kCrossY, 0, x - 1), Term(t, kCrossY, 0, x + 1)), 0.0f * qX,
+            [&]
+            {
+                const Floats nX = Select(dyX < kEps, 0.0f, Select(right, v.N(x - 1, y), v.N(x + 1, y)));
+                return nX * qX / AtLeastEps(dyX);
+            });
         const Floats fromX = Upwind(right, Term(t, kCrossY, 0, x), upwindX, r.dtOverL);
         const Floats alongX = Select(Select(right, leftWet, rightWet), alongY - fromX, alongY);
 
@@ -549,21 +552,21 @@ template <int W> struct Lanes
     }
 
     // RuvoLanes::TermsRow, W cells at a time.
-    static RUVO_LANES_INLINE void TermsRow(const RuvoScheme::View<false>& cells, int j, int faceRow, float c,
-                                           int xBegin, int xEnd, float* __restrict out, int pitch, int origin)
+    static RUVO_LANES_INLINE bool TermsRow(const RuvoScheme::View<false>& cells, int j, int faceRow, float c,
+                                           int xBegin, int xEnd, float* __restrict out, int origin)
     {
         using namespace RuvoScheme;
         if (xEnd - xBegin < W)
         {
-            RuvoLanes::TermsRow(cells, j, faceRow, c, xBegin, xEnd, out, pitch, origin);
-            return;
+            return RuvoLanes::TermsRow(cells, j, faceRow, c, xBegin, xEnd, out, origin);
         }
         const View v{cells.eta, cells.fluxX, cells.fluxY, cells.etaNext, cells.depth, cells.nx};
         float* at[kRowTerms];
         for (int t = 0; t < kRowTerms; ++t)
         {
-            at[t] = out + t * pitch - origin;
+            at[t] = out + t * kTermColumns - origin;
         }
+        Mask ordered = AllLanes(true);
         for (int x = xBegin - 1; x < xEnd; x = NextBlock(x, xEnd))
         {
             Store(at[kMQuad] + x, Quad<&View::M>(v, x, j));
@@ -582,7 +585,9 @@ template <int W> struct Lanes
             Store(at[kCrossX] + x, c * m * nBar / dx);
             Store(at[kAlongY] + x, c * (nn * nn) / dy);
             Store(at[kCrossY] + x, Load(at[kMQuad] + x - 1) * nn / dy);
+            ordered &= (dx == dx) & (dy == dy);
         }
+        return !Any(~ordered);
     }
 };
 } // namespace RuvoLanes

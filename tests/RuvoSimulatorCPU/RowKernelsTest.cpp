@@ -96,9 +96,15 @@ TEST_P(RowKernels, FullFluxesAreTheScalarFormulas)
                                   {"non-linear, Coriolis, friction grid", false, true, true},
                                   {"linear with Coriolis, shallow advection", true, true, false}};
     const RuvoScheme::LinearSettings s{-40.0f, 1000.0f, 0.025f};
-    for (const unsigned seed : {1u, 2u, 3u})
+    // Seed 4 has levels that blew up along a row: the NaNs reach the face depths,
+    // where the kernels must still do what the formulas do.
+    for (const unsigned seed : {1u, 2u, 3u, 4u})
     {
-        const RandomState state(seed);
+        RandomState state(seed);
+        for (int x = 5; seed == 4 && x < RandomState::nx; x += 6)
+        {
+            state.etaNext[4 * RandomState::nx + x] = std::nanf("");
+        }
         const RuvoScheme::View<false> v = state.View();
         for (const Equation& eq : equations)
         {
