@@ -424,21 +424,20 @@ template <int W> struct Lanes
         return Select(face.flowing, FinishFlux(a, face.f, face.rubs, face.d, k.velocityLimit), 0.0f);
     }
 
-    // The upwind term of a cross advection, mY * cY * qY / max(kEps, dY) of
-    // the formulas, from the upwind neighbour's own quotient `neighbours`
-    // where its face is wet (there the operations are the same). A dry face
-    // takes mY = 0, which leaves the signed zero (or NaN) `zeroTerm` that
-    // the division by kEps keeps as it is: (0 * cY) * qY on M's faces, 0 * qX
-    // on N's. Where a face depth is NaN the formula itself decides.
-    template <class Formula>
+    // The upwind term of a cross advection, flux * c * q / max(kEps, dY) of
+    // the formulas with the flux taken as 0 over a dry face, from the upwind
+    // neighbour's own quotient `neighbours` where its face is wet (there the
+    // operations are the same). A dry face leaves the signed zero (or NaN)
+    // (0 * c) * q, which the division by kEps keeps as it is. Where a face
+    // depth is NaN the formula itself decides.
     static RUVO_LANES_INLINE Floats CrossUpwind(const RuvoScheme::RowTermRows& t, Floats dY,
-                                                Floats neighbours, Floats zeroTerm, const Formula& formula)
+                                                Floats neighbours, Floats flux, Floats c, Floats q)
     {
         if (!t.facesOrdered)
         {
-            return formula();
+            return Select(dY < RuvoScheme::kEps, 0.0f, flux) * c * q / AtLeastEps(dY);
         }
-        return Select(dY >= RuvoScheme::kEps, neighbours, zeroTerm);
+        return Select(dY >= RuvoScheme::kEps, neighbours, (0.0f * c) * q);
     }
 
     // RuvoScheme::MomentumX of cells x to x + W - 1 of an interior row, n
@@ -480,13 +479,8 @@ template <int W> struct Lanes
         // N-bar of the row below is the quad at y - 2, the row above's at y.
         const Floats qY = Select(up, Term(t, kNBar, -1, x), Term(t, kNBar, 1, x));
         const Floats upwindY =
-            CrossUpwind(t, dxY, Select(up, Term(t, kCrossX, -1, x), Term(t, kCrossX, 1, x)), (0.0f * cY) * qY,
-                        [&]
-                        {
-                            const Floats mY =
-                                Select(dxY < kEps, 0.0f, Select(up, v.M(x, y - 1), v.M(x, y + 1)));
-                            return mY * cY * qY / AtLeastEps(dxY);
-                        });
+            CrossUpwind(t, dxY, Select(up, Term(t, kCrossX, -1, x), Term(t, kCrossX, 1, x)),
+                        Select(up, v.M(x, y - 1), v.M(x, y + 1)), cY, qY);
         const Floats fromY = Upwind(up, Term(t, kCrossX, 0, x), upwindY, r.dtOverL);
         const Floats alongY = Select(Select(up, belowWet, aboveWet), alongX - fromY, alongX);
 
@@ -533,13 +527,10 @@ template <int W> struct Lanes
                               (v.T(x + 1, y + 1) >= kEps);
         const Floats dyX = Select(right, Term(t, kFaceY, 0, x - 1), Term(t, kFaceY, 0, x + 1));
         const Floats qX = Select(right, Term(t, kMQuad, 0, x - 2), Term(t, kMQuad, 0, x));
-        const Floats upwindX = CrossUpwind(
-            t, dyX, Select(right, Term(t, kCrossY, 0, x - 1), Term(t, kCrossY, 0, x + 1)), 0.0f * qX,
-            [&]
-            {
-                const Floats nX = Select(dyX < kEps, 0.0f, Select(right, v.N(x - 1, y), v.N(x + 1, y)));
-                return nX * qX / AtLeastEps(dyX);
-            });
+        // The formula's nX * qX, as nX * 1 * qX.
+        const Floats upwindX =
+            CrossUpwind(t, dyX, Select(right, Term(t, kCrossY, 0, x - 1), Term(t, kCrossY, 0, x + 1)),
+                        Select(right, v.N(x - 1, y), v.N(x + 1, y)), Splat(1.0f), qX);
         const Floats fromX = Upwind(right, Term(t, kCrossY, 0, x), upwindX, r.dtOverL);
         const Floats alongX = Select(Select(right, leftWet, rightWet), alongY - fromX, alongY);
 
