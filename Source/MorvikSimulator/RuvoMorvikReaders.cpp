@@ -43,6 +43,11 @@ public:
     bool Integer(long long& value) { return tokens.NextNumber(value); }
     bool Real(double& value) { return tokens.NextNumber(value); }
     bool Float(float& value) { return tokens.NextNumber(value); }
+    bool AtEnd() const
+    {
+        std::string_view token;
+        return !tokens.Peek(token);
+    }
 
 private:
     std::string buffer;
@@ -171,7 +176,16 @@ static int ReadSurferTextUnreported(const std::string& path, bool requireTag, Ru
     grid.yMax = header[3];
     grid.zMin = header[4];
     grid.zMax = header[5];
-    return ReadValues(scanner, static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), grid.values);
+    const int read =
+        ReadValues(scanner, static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), grid.values);
+    // Values beyond the declared ones mean a header that does not describe
+    // the data: its rows would be read shifted against each other.
+    if (read == OK && !scanner.AtEnd())
+    {
+        RuvoUtility::NoteInputFault("the file holds more values than the %lld x %lld of its header", nx, ny);
+        return Corrupted_Grid;
+    }
+    return read;
 }
 
 static int ReadNetCDFGridUnreported(const std::string& path, RuvoMorvikGridFile& grid)

@@ -424,7 +424,9 @@ int ReadBinaryHeader(std::FILE* f, RuvoGridProps& props)
     p.zMin = static_cast<float>(Load<double>(h + 40));
     p.zMax = static_cast<float>(Load<double>(h + 48));
     const std::uint64_t n = GridValueCount(p.nx, p.ny);
-    if (n == 0 || static_cast<std::uint64_t>(size) < kBinaryHeaderBytes + 4 * n)
+    // A binary grid holds exactly its header's values: more bytes, like
+    // fewer, mean a header that does not describe the data.
+    if (n == 0 || static_cast<std::uint64_t>(size) != kBinaryHeaderBytes + 4 * n)
     {
         NoteInputFault("the header declares %u x %u values, the file holds %lld bytes of them", p.nx, p.ny,
                        size - static_cast<long long>(kBinaryHeaderBytes));
@@ -688,7 +690,16 @@ int ReadTextGrid(const std::string& path, ParseHeader parse, RuvoGridProps& p, s
     }
     RuvoTextTokens tokens(text);
     const int header = parse(tokens, p);
-    return header == OK ? ParseValues(tokens, p.nx * p.ny, values) : header;
+    const int read = header == OK ? ParseValues(tokens, p.nx * p.ny, values) : header;
+    // Values beyond the declared ones mean a header that does not describe
+    // the data: its rows would be read shifted against each other.
+    std::string_view extra;
+    if (read == OK && tokens.Next(extra))
+    {
+        NoteInputFault("the file holds more values than the %u x %u of its header", p.nx, p.ny);
+        return Corrupted_Grid;
+    }
+    return read;
 }
 } // namespace
 
