@@ -417,12 +417,23 @@ int ReadSource(const RuvoFaultInput& input, int nx, int ny, RuvoMorvikSource& so
     {
         return code;
     }
-    const auto fits = [nx, ny](bool present, const RuvoMorvikGridFile& g)
-    { return !present || (g.nx == nx && g.ny == ny); };
-    if (!fits(true, source.eta) || !fits(source.hasFluxX, source.fluxX) ||
-        !fits(source.hasFluxY, source.fluxY))
+    const struct
     {
-        return Source_Size_Mismatch;
+        bool present;
+        const RuvoMorvikGridFile& grid;
+        const std::string& path;
+    } grids[] = {{true, source.eta, input.eta},
+                 {source.hasFluxX, source.fluxX, input.fluxX},
+                 {source.hasFluxY, source.fluxY, input.fluxY}};
+    for (const auto& g : grids)
+    {
+        if (g.present && (g.grid.nx != nx || g.grid.ny != ny))
+        {
+            return RuvoUtility::RefuseSourceSize(g.path, static_cast<unsigned long long>(g.grid.nx),
+                                                 static_cast<unsigned long long>(g.grid.ny),
+                                                 static_cast<unsigned long long>(nx),
+                                                 static_cast<unsigned long long>(ny));
+        }
     }
     return OK;
 }

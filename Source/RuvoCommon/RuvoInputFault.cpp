@@ -65,4 +65,14 @@ std::string RuvoInputScope::Reason(int code) const
 {
     return tFault.noted ? tFault.reason : GetErrorMessage(code);
 }
+
+int RefuseSourceSize(const std::string& path, unsigned long long nx, unsigned long long ny,
+                     unsigned long long outerNx, unsigned long long outerNy)
+{
+    RuvoInputScope scope(path);
+    NoteInputFault(
+        "a source grid has %llu x %llu nodes and must have the %llu x %llu of the outermost domain", nx, ny,
+        outerNx, outerNy);
+    return scope.Finish(Source_Size_Mismatch);
+}
 } // namespace RuvoUtility

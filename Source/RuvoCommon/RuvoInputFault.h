@@ -33,4 +33,9 @@ private:
     const std::string& path_;
     bool outermost_;
 };
+
+// Refuses a source grid that does not have the outermost domain's size
+// (Source_Size_Mismatch), naming the file and both sizes.
+int RefuseSourceSize(const std::string& path, unsigned long long nx, unsigned long long ny,
+                     unsigned long long outerNx, unsigned long long outerNy);
 } // namespace RuvoUtility

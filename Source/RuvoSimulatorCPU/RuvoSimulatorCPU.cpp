@@ -2,6 +2,7 @@
 
 #include "RuvoError.h"
 #include "RuvoGridFiles.h"
+#include "RuvoInputFault.h"
 #include "RuvoModelTime.h"
 #include "RuvoSaveTasks.h"
 
@@ -170,7 +171,7 @@ int RuvoSimulatorCPU::LoadSourceGrid(const std::string& path, std::vector<Ruvo2D
     const RuvoUtility::RuvoGridProps& outer = domains->front().gridProps;
     if (props.nx != outer.nx || props.ny != outer.ny || props.nx == 0 || props.ny == 0)
     {
-        return Source_Size_Mismatch;
+        return RuvoUtility::RefuseSourceSize(path, props.nx, props.ny, outer.nx, outer.ny);
     }
     into.emplace_back(props.nx, props.ny);
     into.back().SetData(values);

@@ -5,6 +5,7 @@
 #include "RuvoCudaCompat.h"
 #include "RuvoError.h"
 #include "RuvoGridFiles.h"
+#include "RuvoInputFault.h"
 #include "RuvoOptionPrint.h"
 #include "RuvoPaths.h"
 #include "RuvoSimPipeline.h"
@@ -358,7 +359,9 @@ int RuvoSimulatorGPU::LoadSourceGrid(RuvoProgressBarI* progress, const std::stri
     {
         return code;
     }
-    return SameExtent(gridProps, props[0]) ? OK : Source_Size_Mismatch;
+    return SameExtent(gridProps, props[0])
+               ? OK
+               : RuvoUtility::RefuseSourceSize(path, gridProps.nx, gridProps.ny, props[0].nx, props[0].ny);
 }
 
 int RuvoSimulatorGPU::LoadSources(RuvoProgressBarI* progress, HostInputs& inputs)

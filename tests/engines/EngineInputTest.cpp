@@ -1,0 +1,40 @@
+// Inputs that every engine refuses alike, with the file and the reason on
+// standard error.
+#include "EngineRunSupport.h"
+#include "RuvoTestFolder.h"
+
+namespace
+{
+class EngineInput : public ::testing::TestWithParam<EngineEntry>
+{
+};
+
+// A source laid on a grid that is not the outermost domain's would be placed
+// by index on cells it does not describe.
+TEST_P(EngineInput, SourceOfAnotherSizeIsRefusedNamingTheFile)
+{
+    RuvoTestFolder folder("ruvo_input_");
+    const std::string bathy =
+        WriteEngineGrid(folder.Path("bathy"), 20, 16, 140.0, 30.0, 0.01, [](int, int) { return 100.0f; });
+    const std::string level =
+        WriteEngineGrid(folder.Path("level"), 19, 16, 140.0, 30.0, 0.01, [](int, int) { return 0.0f; });
+    std::vector<RuvoDomain> domains;
+    domains.emplace_back(bathy);
+    std::vector<RuvoFaultInput> faults = {{level, "", "", 0.0f}};
+    RuvoSimulationOptions o = RuvoUtility::MakeDefaultOptions();
+    o.dt = 0.5f;
+    o.end = 0.1f;
+    EngineRun run(GetParam(), domains, faults);
+    ::testing::internal::CaptureStderr();
+    const RunResult r = run.Run(o);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.initResult, Source_Size_Mismatch);
+    EXPECT_NE(errors.find("Cannot read " + level +
+                          ": a source grid has 19 x 16 nodes and must have the 20 x 16 "
+                          "of the outermost domain"),
+              std::string::npos)
+        << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllEngines, EngineInput, ::testing::ValuesIn(AllEngines()), EngineName);
+} // namespace
