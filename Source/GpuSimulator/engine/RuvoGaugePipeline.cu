@@ -32,6 +32,14 @@ __device__ __forceinline__ int NearestClamped(float f, unsigned int count)
     return k < 0 ? 0 : (k >= static_cast<int>(count) ? static_cast<int>(count) - 1 : k);
 }
 
+// The nodes of a grid file lie from its first to its last bound, (max - min)
+// / (n - 1) apart: a gauge given on a node is sampled there, on the last one
+// too.
+__device__ __forceinline__ float NodePosition(double value, double min, double max, unsigned int n)
+{
+    return n > 1 && max != min ? static_cast<float>((value - min) * (n - 1) / (max - min)) : 0.0f;
+}
+
 // False for the threads beyond the gauges.
 __device__ __forceinline__ bool Locate(const double2* positions, const RuvoUtility::RuvoGridProps& props,
                                        unsigned int count, GaugeCell& cell)
@@ -43,8 +51,8 @@ __device__ __forceinline__ bool Locate(const double2* positions, const RuvoUtili
     }
     const double2 p = positions[cell.g];
     cell.inside = Within(p.x, props.xMin, props.xMax) && Within(p.y, props.yMin, props.yMax);
-    cell.fx = static_cast<float>((p.x - props.xMin) / props.dx);
-    cell.fy = static_cast<float>((p.y - props.yMin) / props.dy);
+    cell.fx = NodePosition(p.x, props.xMin, props.xMax, props.nx);
+    cell.fy = NodePosition(p.y, props.yMin, props.yMax, props.ny);
     cell.ix = NearestClamped(cell.fx, props.nx);
     cell.iy = NearestClamped(cell.fy, props.ny);
     return true;

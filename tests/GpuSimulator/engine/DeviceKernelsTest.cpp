@@ -383,6 +383,12 @@ TEST(OutputFields, VelocitiesAndCurrentsMatchTheirFormulas)
 
 namespace
 {
+// The spacing of a grid file's nodes, which run from its first bound to its last.
+double NodeStep(double min, double max, std::uint32_t n)
+{
+    return (max - min) / (n - 1);
+}
+
 CudaVector<double2> Positions(const std::vector<double2>& p)
 {
     CudaVector<double2> v;
@@ -406,11 +412,14 @@ TEST(GaugeSampling, NearestCellForStatesBilinearDepthAndZerosOutside)
         n[k] = float(k % 5) - 2.0f;
     }
     // Cell (4, 3) has no flux; gauge 2 sits between cells, gauge 3 outside.
+    // Nodes lie from the grid's first bounds to its last, as in its file.
+    const double sx = NodeStep(props.xMin, props.xMax, props.nx);
+    const double sy = NodeStep(props.yMin, props.yMax, props.ny);
     const std::size_t still = 3 * kNx + 4;
     m[still] = 0.0f;
     n[still] = 0.0f;
-    const std::vector<double2> at = {make_double2(props.xMin + 4 * props.dx, props.yMin + 3 * props.dy),
-                                     make_double2(props.xMin + 7.4 * props.dx, props.yMin + 2.6 * props.dy),
+    const std::vector<double2> at = {make_double2(props.xMin + 4 * sx, props.yMin + 3 * sy),
+                                     make_double2(props.xMin + 7.4 * sx, props.yMin + 2.6 * sy),
                                      make_double2(props.xMax + 1.0, props.yMin),
                                      make_double2(props.xMax, props.yMax)};
     const CudaVector<double2> positions = Positions(at);
@@ -465,8 +474,10 @@ TEST(GaugeSampling, TimingReadsTheSameNearestCellClampedAtTheLastColumn)
         planes[k] = float(k);
     }
     const CudaVector<float> extrema = Vector(planes);
-    const std::vector<double2> at = {make_double2(props.xMin + 7.4 * props.dx, props.yMin + 2.6 * props.dy),
-                                     make_double2(props.xMax, props.yMin + 1.0 * props.dy)};
+    const double sx = NodeStep(props.xMin, props.xMax, props.nx);
+    const double sy = NodeStep(props.yMin, props.yMax, props.ny);
+    const std::vector<double2> at = {make_double2(props.xMin + 7.4 * sx, props.yMin + 2.6 * sy),
+                                     make_double2(props.xMax, props.yMin + 1.0 * sy)};
     const CudaVector<double2> positions = Positions(at);
     CudaVector<float4> timing(2);
     LaunchSampleTiming(timing.Data(), positions.Data(), extrema.Data(), props, 2, nullptr);

@@ -139,12 +139,16 @@ TEST(EngineRun, NestedProjectWritesEverySnapshotHistorySummaryAndEndOfRunGrid)
 
         const bool parent = &domain == &project.domains[0];
         const std::size_t gaugeCount = parent ? 2 : 1;
+        // The gauges lie between the nodes of their grid file, which run from
+        // its first bounds to its last: P1 at column 19.5 of the parent's 0
+        // to 39, where the depth interpolates to 59, P2 at 29.25 (78.5 m).
+        const std::string depths = parent ? "P1_59\tP2_78.5\t" : "C1_39.5833\t";
         for (const char* name : RuvoGaugeFiles::HistoryNames())
         {
             SCOPED_TRACE(name);
             const std::vector<std::string> lines = ReadLines(f + name);
             ASSERT_EQ(lines.size(), 1u + 21u); // header, then steps 1 to 21
-            EXPECT_EQ(lines[0], parent ? "Time\tP1_60\tP2_80\t" : "Time\tC1_40\t");
+            EXPECT_EQ(lines[0], "Time\t" + depths);
             EXPECT_EQ(lines[1].substr(0, 2), "0\t");
             EXPECT_EQ(lines[21].substr(0, 3), "20\t");
             for (const std::string& line : lines)
@@ -159,7 +163,7 @@ TEST(EngineRun, NestedProjectWritesEverySnapshotHistorySummaryAndEndOfRunGrid)
                   "Name of gauge pt.\tDepth of gauge pt.(m)\tXCoord\tYCoord\tArrival time of initial "
                   "wave(min)\tArrival time of max.wave(min)\tMaximum(+)ve amp.(m)\tMaximum(-)ve "
                   "amp.(m)");
-        const std::string start = parent ? "P1\t60\t0.2\t0.15\t" : "C1\t40\t0.15\t0.12\t";
+        const std::string start = parent ? "P1\t59\t0.2\t0.15\t" : "C1\t39.5833\t0.15\t0.12\t";
         EXPECT_EQ(result[1].substr(0, start.size()), start);
         EXPECT_EQ(std::count(result[1].begin(), result[1].end(), '\t'), 7);
 
