@@ -246,6 +246,33 @@ template <int W> struct Lanes
         return Select(both, ((e0 + h0) + h1 + e1) * 0.5f, Select(fromOne, h0 + e1, e0 + h1));
     }
 
+    // The polynomial with coefficients a[0] + a[1] x + ... at x, by Estrin's
+    // scheme: pairs of terms joined by ever higher powers of x, so that the
+    // chain of dependent operations grows with the logarithm of the degree,
+    // not with the degree.
+    template <int N> static RUVO_LANES_INLINE Doubles Polynomial(const double (&a)[N], Doubles x)
+    {
+        Doubles terms[N];
+        for (int i = 0; i < N; ++i)
+        {
+            terms[i] = Doubles{} + a[i];
+        }
+        int count = N;
+        for (Doubles power = x; count > 1; power = power * power)
+        {
+            for (int i = 0; i < count / 2; ++i)
+            {
+                terms[i] = terms[2 * i] + terms[2 * i + 1] * power;
+            }
+            if (count % 2 != 0)
+            {
+                terms[count / 2] = terms[count - 1];
+            }
+            count = (count + 1) / 2;
+        }
+        return terms[0];
+    }
+
     // The natural logarithm of positive normal x, to about 1e-14 relative:
     // the exponent and a mantissa m in [sqrt(1/2), sqrt(2)), ln m from the
     // series of 2 atanh((m - 1) / (m + 1)).
@@ -264,12 +291,9 @@ template <int W> struct Lanes
         exponent -= high;
         const Doubles s = (m - 1.0) / (m + 1.0);
         const Doubles z = s * s;
-        Doubles series = Doubles{} + 1.0 / 19.0;
-        for (const double c : {1.0 / 17.0, 1.0 / 15.0, 1.0 / 13.0, 1.0 / 11.0, 1.0 / 9.0, 1.0 / 7.0,
-                               1.0 / 5.0, 1.0 / 3.0, 1.0})
-        {
-            series = series * z + c;
-        }
+        const Doubles series = Polynomial<10>({1.0, 1.0 / 3.0, 1.0 / 5.0, 1.0 / 7.0, 1.0 / 9.0, 1.0 / 11.0,
+                                               1.0 / 13.0, 1.0 / 15.0, 1.0 / 17.0, 1.0 / 19.0},
+                                              z);
         const Doubles e = __builtin_convertvector(exponent, Doubles);
         return e * kLn2Hi + (e * kLn2Lo + (2.0 * s) * series);
     }
@@ -283,12 +307,10 @@ template <int W> struct Lanes
         constexpr double kShifter = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
         const Doubles k = (y * 1.44269504088896340736 + kShifter) - kShifter;
         const Doubles r = (y - k * kLn2Hi) - k * kLn2Lo;
-        Doubles series = Doubles{} + 1.0 / 479001600.0; // 1 / 12!
-        for (const double c : {1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0,
-                               1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0})
-        {
-            series = series * r + c;
-        }
+        const Doubles series = Polynomial<13>({1.0, 1.0, 0.5, 1.0 / 6.0, 1.0 / 24.0, 1.0 / 120.0, 1.0 / 720.0,
+                                               1.0 / 5040.0, 1.0 / 40320.0, 1.0 / 362880.0, 1.0 / 3628800.0,
+                                               1.0 / 39916800.0, 1.0 / 479001600.0},
+                                              r);
         const Bits scaleBits = (Bits)(__builtin_convertvector(k, Longs) + 1023) << 52;
         Doubles scale;
         std::memcpy(&scale, &scaleBits, sizeof scale);
