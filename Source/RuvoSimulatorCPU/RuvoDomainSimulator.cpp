@@ -35,6 +35,11 @@ constexpr double kRowLookWork = 16.0;
 // Rows whose new levels the momentum of a row reads, on either side of it.
 constexpr int kLevelReach = 2;
 
+// How far ahead of its momentum row a thread's mass update runs, and how far
+// beyond that the rows it is to read are fetched: far enough that they
+// arrive in time, near enough that they are still in cache when read.
+constexpr int kFetchRowsAhead = kLevelReach + 4;
+
 // Waits for a flag that another thread of the step sets early in its work, so
 // that the wait almost always ends at once. Spins briefly, then gives the
 // processor away: on a busy machine the awaited thread may be waiting for it.
@@ -666,10 +671,16 @@ void RuvoDomainSimulator::LinearMomentumCells(const RowStencil& s, int y, int xB
 {
     const RuvoScheme::View<false>& v = s.view;
     const std::size_t row = std::size_t(s.y) * nx;
-    const RuvoScheme::LinearRowInputs in{
+    RuvoScheme::LinearRowInputs in{
         v.etaNext + row,    v.etaNext + row + nx, v.depth + row,
         v.depth + row + nx, v.fluxX + row,        v.fluxX + row + nx,
         v.fluxY + row,      v.fluxY + row - nx,   s.friction == nullptr ? nullptr : s.friction + row};
+    if (s.ownGrids && y + kFetchRowsAhead < ny)
+    {
+        const std::size_t ahead = row + std::size_t(kFetchRowsAhead) * nx;
+        in.ahead = RuvoScheme::RowAhead{v.eta + ahead, v.depth + ahead, v.fluxX + ahead, v.fluxY + ahead,
+                                        v.etaNext + ahead};
+    }
     const RuvoScheme::LinearSettings settings{options->wallDepthLimit, options->frictOmitThreshold,
                                               options->frictionConstant};
     const RuvoRowKernels::RowGrids grids{v, s.friction, settings, s.lowestFaceRow};

@@ -424,6 +424,34 @@ RUVO_SCHEME_INLINE float MomentumY(const V& v, const Constants& k, const Row& r,
 
 namespace RuvoScheme
 {
+// A row that the mass update reaches soon after the momentum of the row at
+// hand: fetched toward the caches during the momentum's arithmetic, which
+// leaves memory idle, instead of stalling the mass update that reads it all
+// from memory. Null pointers fetch nothing.
+struct RowAhead
+{
+    const float* eta = nullptr;
+    const float* depth = nullptr;
+    const float* fluxX = nullptr;
+    const float* fluxY = nullptr;
+    const float* etaNext = nullptr; // to be written
+
+    // The cache lines from column x on.
+    RUVO_SCHEME_INLINE void Fetch(int x) const
+    {
+        if (eta == nullptr)
+        {
+            return;
+        }
+        constexpr int kToL2 = 2;
+        __builtin_prefetch(eta + x, 0, kToL2);
+        __builtin_prefetch(depth + x, 0, kToL2);
+        __builtin_prefetch(fluxX + x, 0, kToL2);
+        __builtin_prefetch(fluxY + x, 0, kToL2);
+        __builtin_prefetch(etaNext + x, 1, kToL2);
+    }
+};
+
 // The rows that the linear fast path reads around row y.
 struct LinearRowInputs
 {
@@ -436,6 +464,7 @@ struct LinearRowInputs
     const float* fluxY;        // row y
     const float* fluxYBelow;   // row y - 1
     const float* friction;     // row y of the per-cell coefficients, or null for the constant
+    RowAhead ahead{};
 };
 
 // What the momentum of the cells of a row reads of each row j around it,
@@ -506,53 +535,59 @@ LinearFluxes(const LinearRowInputs& in, const Constants& k, const Row& r, const 
     const float* __restrict nB = in.fluxYBelow;
     const float* __restrict fr = in.friction;
     constexpr float kLargest = std::numeric_limits<float>::max();
+    constexpr int kLine = 64 / sizeof(float);
     int allDone = 1;
-    for (int x = xBegin; x < xEnd; ++x)
+    for (int line = xBegin; line < xEnd; line += kLine)
     {
-        const float e0 = en[x];
-        const float h0 = h[x];
-        const float t0 = e0 + h0;
-        float coefficient = s.frictionConstant;
-        if constexpr (PerCellFriction)
+        in.ahead.Fetch(line);
+        const int lineEnd = std::min(line + kLine, xEnd);
+        for (int x = line; x < lineEnd; ++x)
         {
-            coefficient = fr[x];
+            const float e0 = en[x];
+            const float h0 = h[x];
+            const float t0 = e0 + h0;
+            float coefficient = s.frictionConstant;
+            if constexpr (PerCellFriction)
+            {
+                coefficient = fr[x];
+            }
+            const float nCell = h0 < s.frictionOmitDepth ? coefficient : 0.0f;
+            const float kf = k.dt * 0.5f * kG * nCell * nCell;
+
+            const float ex = en[x + 1];
+            const float hx = h[x + 1];
+            const float dX = ((e0 + h0) + hx + ex) * 0.5f;
+            const float mm = m[x];
+            const float nBar = Lerp(Lerp(nB[x], nB[x + 1], 0.5f), Lerp(n[x], n[x + 1], 0.5f), 0.5f);
+            const float ssX = nBar * nBar + mm * mm;
+            float rx = mm - dX * kG * r.dtOverL * (ex - e0);
+            rx = std::fabs(rx) < kEps ? 0.0f : rx;
+            const float lx = dX * k.velocityLimit;
+            rx = rx > lx ? lx : (rx < -lx ? -lx : rx);
+            rx = dX < k.flowDepthLimit ? 0.0f : rx;
+
+            const float ey = enA[x];
+            const float hy = hA[x];
+            const float dY = ((e0 + h0) + hy + ey) * 0.5f;
+            const float nn = n[x];
+            const float mBar = Lerp(Lerp(m[x - 1], m[x], 0.5f), Lerp(mA[x - 1], mA[x], 0.5f), 0.5f);
+            const float ssY = mBar * mBar + nn * nn;
+            float ry = nn - dY * kG * r.dtOverL * r.c * (ey - e0);
+            ry = std::fabs(ry) < kEps ? 0.0f : ry;
+            const float ly = dY * k.velocityLimit;
+            ry = ry > ly ? ly : (ry < -ly ? -ly : ry);
+            ry = dY < k.flowDepthLimit ? 0.0f : ry;
+
+            const bool wall = h0 < s.wallDepth;
+            const bool frictionless = (kf == 0.0f) | ((ssX == 0.0f) & (ssY == 0.0f));
+            const bool plain = (t0 > 0.0f) & (ex + hx > 0.0f) & (ey + hy > 0.0f) & (h0 >= k.depthThreshold) &
+                               frictionless & (ssX <= kLargest) & (ssY <= kLargest);
+            fluxXOut[x] = wall ? 0.0f : rx;
+            fluxYOut[x] = wall ? 0.0f : ry;
+            const int cellDone = wall | plain;
+            done[x - xBegin] = cellDone;
+            allDone &= cellDone;
         }
-        const float nCell = h0 < s.frictionOmitDepth ? coefficient : 0.0f;
-        const float kf = k.dt * 0.5f * kG * nCell * nCell;
-
-        const float ex = en[x + 1];
-        const float hx = h[x + 1];
-        const float dX = ((e0 + h0) + hx + ex) * 0.5f;
-        const float mm = m[x];
-        const float nBar = Lerp(Lerp(nB[x], nB[x + 1], 0.5f), Lerp(n[x], n[x + 1], 0.5f), 0.5f);
-        const float ssX = nBar * nBar + mm * mm;
-        float rx = mm - dX * kG * r.dtOverL * (ex - e0);
-        rx = std::fabs(rx) < kEps ? 0.0f : rx;
-        const float lx = dX * k.velocityLimit;
-        rx = rx > lx ? lx : (rx < -lx ? -lx : rx);
-        rx = dX < k.flowDepthLimit ? 0.0f : rx;
-
-        const float ey = enA[x];
-        const float hy = hA[x];
-        const float dY = ((e0 + h0) + hy + ey) * 0.5f;
-        const float nn = n[x];
-        const float mBar = Lerp(Lerp(m[x - 1], m[x], 0.5f), Lerp(mA[x - 1], mA[x], 0.5f), 0.5f);
-        const float ssY = mBar * mBar + nn * nn;
-        float ry = nn - dY * kG * r.dtOverL * r.c * (ey - e0);
-        ry = std::fabs(ry) < kEps ? 0.0f : ry;
-        const float ly = dY * k.velocityLimit;
-        ry = ry > ly ? ly : (ry < -ly ? -ly : ry);
-        ry = dY < k.flowDepthLimit ? 0.0f : ry;
-
-        const bool wall = h0 < s.wallDepth;
-        const bool frictionless = (kf == 0.0f) | ((ssX == 0.0f) & (ssY == 0.0f));
-        const bool plain = (t0 > 0.0f) & (ex + hx > 0.0f) & (ey + hy > 0.0f) & (h0 >= k.depthThreshold) &
-                           frictionless & (ssX <= kLargest) & (ssY <= kLargest);
-        fluxXOut[x] = wall ? 0.0f : rx;
-        fluxYOut[x] = wall ? 0.0f : ry;
-        const int cellDone = wall | plain;
-        done[x - xBegin] = cellDone;
-        allDone &= cellDone;
     }
     return allDone != 0;
 }
