@@ -59,13 +59,20 @@ __device__ __forceinline__ void Write(cudaSurfaceObject_t s, int i, int j, float
 
 // Where cell (i, j) of a domain lies in the texture coordinates of another
 // grid (domain 0's sources and friction, a child's parent), in double.
+// The nodes of a grid file lie from its first bound to its last.
+__device__ __forceinline__ double NodeStep(double min, double max, unsigned int n, double fallback)
+{
+    return n > 1 && max != min ? (max - min) / (n - 1) : fallback;
+}
+
 __device__ __forceinline__ float2 CoordinatesIn(const RuvoUtility::RuvoGridProps& cell,
                                                 const RuvoUtility::RuvoGridProps& grid, int i, int j)
 {
-    const double x = cell.xMin + i * cell.dx;
-    const double y = cell.yMin + j * cell.dy;
-    return make_float2(static_cast<float>((x - grid.xMin) / grid.dx + 0.5),
-                       static_cast<float>((y - grid.yMin) / grid.dy + 0.5));
+    const double x = cell.xMin + i * NodeStep(cell.xMin, cell.xMax, cell.nx, cell.dx);
+    const double y = cell.yMin + j * NodeStep(cell.yMin, cell.yMax, cell.ny, cell.dy);
+    return make_float2(
+        static_cast<float>((x - grid.xMin) / NodeStep(grid.xMin, grid.xMax, grid.nx, grid.dx) + 0.5),
+        static_cast<float>((y - grid.yMin) / NodeStep(grid.yMin, grid.yMax, grid.ny, grid.dy) + 0.5));
 }
 
 // ---------------------------------------------------------------------------

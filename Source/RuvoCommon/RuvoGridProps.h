@@ -21,6 +21,19 @@ struct RuvoGridProps
     double dy = 0.0;
 };
 
+// The spacing of the grid file's nodes, which lie from its first bound to its
+// last: where a node of one grid lies in another (a nested domain in its
+// parent, a domain in the source grids) counts by these, not by the steps.
+inline double NodeSpacingX(const RuvoGridProps& p)
+{
+    return p.nx > 1 && p.xMax != p.xMin ? (p.xMax - p.xMin) / (p.nx - 1) : p.dx;
+}
+
+inline double NodeSpacingY(const RuvoGridProps& p)
+{
+    return p.ny > 1 && p.yMax != p.yMin ? (p.yMax - p.yMin) / (p.ny - 1) : p.dy;
+}
+
 // How many values a grid of this header holds, counted in size_t: nx * ny of
 // a large grid does not fit the 32 bits of its sides.
 inline std::size_t CellCount(const RuvoGridProps& props)

@@ -281,13 +281,17 @@ int RuvoDomainSimulator::SetBathymetry(const std::vector<float>& values,
     }
     columnInOuter.resize(nx);
     rowInOuter.resize(ny);
+    const double sx = RuvoUtility::NodeSpacingX(own);
+    const double sy = RuvoUtility::NodeSpacingY(own);
+    const double outerSx = RuvoUtility::NodeSpacingX(*outerProps);
+    const double outerSy = RuvoUtility::NodeSpacingY(*outerProps);
     for (int x = 0; x < nx; ++x)
     {
-        columnInOuter[x] = static_cast<float>(((own.xMin + x * own.dx) - outerProps->xMin) / outerProps->dx);
+        columnInOuter[x] = static_cast<float>(((own.xMin + x * sx) - outerProps->xMin) / outerSx);
     }
     for (int y = 0; y < ny; ++y)
     {
-        rowInOuter[y] = static_cast<float>(((own.yMin + y * own.dy) - outerProps->yMin) / outerProps->dy);
+        rowInOuter[y] = static_cast<float>(((own.yMin + y * sy) - outerProps->yMin) / outerSy);
     }
     PrepareRows();
     PrepareFriction();
@@ -485,13 +489,17 @@ void RuvoDomainSimulator::MomentumTopDown(const RuvoDomainSimulator& parent)
             rest.Unsettle(nx - 2, nx - 1, 0, ny);
         }
     }
-    const double qy0 = (c.yMin - p.yMin) / p.dy;
-    const double qy1 = (((ny - 1) * c.dy + c.yMin) - p.yMin) / p.dy;
-    const float qyFar = static_cast<float>((((ny - 2) * c.dy + c.yMin) - p.yMin) / p.dy);
+    const double cdx = RuvoUtility::NodeSpacingX(c);
+    const double cdy = RuvoUtility::NodeSpacingY(c);
+    const double pdx = RuvoUtility::NodeSpacingX(p);
+    const double pdy = RuvoUtility::NodeSpacingY(p);
+    const double qy0 = (c.yMin - p.yMin) / pdy;
+    const double qy1 = (((ny - 1) * cdy + c.yMin) - p.yMin) / pdy;
+    const float qyFar = static_cast<float>((((ny - 2) * cdy + c.yMin) - p.yMin) / pdy);
 #pragma omp for schedule(static) nowait
     for (int x = 0; x < nx; ++x)
     {
-        const double px = ((x * c.dx + c.xMin) - p.xMin) / p.dx;
+        const double px = ((x * cdx + c.xMin) - p.xMin) / pdx;
         take(x, 0, px, qy0);
         take(x, ny - 1, px, qy1);
         if (farRow && x > 0 && x < nx - 1 && sea(x, ny - 2) && sea(x, ny - 1))
@@ -501,13 +509,13 @@ void RuvoDomainSimulator::MomentumTopDown(const RuvoDomainSimulator& parent)
     }
     // The corners lie on both loops at the same position; the column loop
     // has them.
-    const double qx0 = (c.xMin - p.xMin) / p.dx;
-    const double qx1 = (((nx - 1) * c.dx + c.xMin) - p.xMin) / p.dx;
-    const float qxFar = static_cast<float>((((nx - 2) * c.dx + c.xMin) - p.xMin) / p.dx);
+    const double qx0 = (c.xMin - p.xMin) / pdx;
+    const double qx1 = (((nx - 1) * cdx + c.xMin) - p.xMin) / pdx;
+    const float qxFar = static_cast<float>((((nx - 2) * cdx + c.xMin) - p.xMin) / pdx);
 #pragma omp for schedule(static) nowait
     for (int y = 1; y < ny - 1; ++y)
     {
-        const double py = ((y * c.dy + c.yMin) - p.yMin) / p.dy;
+        const double py = ((y * cdy + c.yMin) - p.yMin) / pdy;
         take(0, y, qx0, py);
         take(nx - 1, y, qx1, py);
         if (farColumn && sea(nx - 2, y) && sea(nx - 1, y))

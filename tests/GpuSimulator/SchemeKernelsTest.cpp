@@ -185,10 +185,12 @@ void Momentum(const Reference& r, const MomentumInputs& in, int i, int j, float&
     float n = r.sim.frictionConstant;
     if (r.sim.frictionFromFile)
     {
-        const double x = r.props.xMin + i * r.props.dx;
-        const double y = r.props.yMin + j * r.props.dy;
-        n = Bilinear(r.friction, static_cast<float>((x - r.props0.xMin) / r.props0.dx + 0.5),
-                     static_cast<float>((y - r.props0.yMin) / r.props0.dy + 0.5));
+        // Both grids placed by their nodes, which run from their first bounds to their last.
+        const double x = r.props.xMin + i * RuvoUtility::NodeSpacingX(r.props);
+        const double y = r.props.yMin + j * RuvoUtility::NodeSpacingY(r.props);
+        n = Bilinear(r.friction,
+                     static_cast<float>((x - r.props0.xMin) / RuvoUtility::NodeSpacingX(r.props0) + 0.5),
+                     static_cast<float>((y - r.props0.yMin) / RuvoUtility::NodeSpacingY(r.props0) + 0.5));
     }
     const float nEff = in.h(i, j) < r.sim.frictOmitThreshold ? n : 0.0f;
     const float exponent = static_cast<float>(RuvoPhysics::kFrictionExponent);

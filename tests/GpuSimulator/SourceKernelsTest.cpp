@@ -30,14 +30,15 @@ float Bilinear(const HostGrid& g, float x, float y)
            a * b * g(i + 1, j + 1);
 }
 
-// Cell (i, j) of the grid `cell` sampled from `grid`.
+// Cell (i, j) of the grid `cell` sampled from `grid`, both placed by their
+// nodes, which run from their first bounds to their last.
 float SampleAt(const HostGrid& source, const RuvoUtility::RuvoGridProps& cell,
                const RuvoUtility::RuvoGridProps& grid, int i, int j)
 {
-    const double x = cell.xMin + i * cell.dx;
-    const double y = cell.yMin + j * cell.dy;
-    return Bilinear(source, static_cast<float>((x - grid.xMin) / grid.dx + 0.5),
-                    static_cast<float>((y - grid.yMin) / grid.dy + 0.5));
+    const double x = cell.xMin + i * RuvoUtility::NodeSpacingX(cell);
+    const double y = cell.yMin + j * RuvoUtility::NodeSpacingY(cell);
+    return Bilinear(source, static_cast<float>((x - grid.xMin) / RuvoUtility::NodeSpacingX(grid) + 0.5),
+                    static_cast<float>((y - grid.yMin) / RuvoUtility::NodeSpacingY(grid) + 0.5));
 }
 
 // Domain 0 of 40 x 30 cells of 100 m; a nested domain of 37 x 21 cells of

@@ -15,9 +15,10 @@
 #include <unistd.h>
 #include <vector>
 
-// A domain laid out by hand: nodes at xMin + x * step, yMin + y * step (the
-// readers' step, extent / count). Cartesian domains take dxMeters as their
-// metric cell size; spherical ones derive it from the step in degrees.
+// A domain laid out by hand as a grid file holds it: nodes at xMin + x * step,
+// yMin + y * step, the last on the header's xMax and yMax, whose steps are
+// extent / count as the readers set them. Cartesian domains take dxMeters as
+// their metric cell size; spherical ones derive it from the bounds in degrees.
 struct TestGrid
 {
     int nx = 11;
@@ -42,10 +43,10 @@ inline RuvoDomain MakeTestDomain(const TestGrid& g, const std::string& folder = 
     p.ny = static_cast<std::uint32_t>(g.ny);
     p.xMin = g.xMin;
     p.yMin = g.yMin;
-    p.xMax = g.xMin + g.nx * g.step;
-    p.yMax = g.yMin + g.ny * g.step;
-    p.dx = g.step;
-    p.dy = g.step;
+    p.xMax = g.xMin + (g.nx - 1) * g.step;
+    p.yMax = g.yMin + (g.ny - 1) * g.step;
+    p.dx = (p.xMax - p.xMin) / g.nx;
+    p.dy = (p.yMax - p.yMin) / g.ny;
     d.dxMeters = g.dxMeters;
     d.dyMeters = g.dxMeters;
     d.bathyFolder = folder;
