@@ -457,8 +457,16 @@ void RuvoDomainSimulator::MomentumTopDown(const RuvoDomainSimulator& parent)
     const Ruvo2DArray<float>& pm = parent.Current().fluxX;
     const Ruvo2DArray<float>& pn = parent.Current().fluxY;
     RuvoDomainState& cur = Current();
+    // The parent's coarser coast may have sea where the child has land: a
+    // land cell of the child keeps its own fluxes, so that no parent water is
+    // pushed onto it.
+    const auto sea = [this](int x, int y) { return depth.At(x, y) > 0.0f; };
     auto take = [&](int x, int y, double px, double py)
     {
+        if (!sea(x, y))
+        {
+            return;
+        }
         const float fx = static_cast<float>(px);
         const float fy = static_cast<float>(py);
         cur.fluxX.At(x, y) = pm.Sample(fx, fy);
@@ -472,7 +480,6 @@ void RuvoDomainSimulator::MomentumTopDown(const RuvoDomainSimulator& parent)
     // coast is its own to flood.
     const bool farColumn = nx > 2;
     const bool farRow = ny > 2;
-    const auto sea = [this](int x, int y) { return depth.At(x, y) > 0.0f; };
 #pragma omp single nowait
     {
         RuvoRestMap& rest = CurrentRest();

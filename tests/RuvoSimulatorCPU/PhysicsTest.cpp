@@ -510,9 +510,10 @@ TEST(Nesting, ChildShowsTheParentsWaveWithoutAJumpAtItsEdges)
     }
 }
 
-// The ring takes both fluxes; the faces just inside the last column and row,
-// across which water comes in from the east and the north, take the flux
-// that crosses them where they lie between two sea cells.
+// The ring takes both fluxes where the child is sea; the faces just inside
+// the last column and row, across which water comes in from the east and the
+// north, take the flux that crosses them where they lie between two sea
+// cells. Land keeps its own fluxes.
 TEST(Nesting, ChildOnTheParentsNodesReceivesItsEdgeFluxesUnchanged)
 {
     SchemeRun run(SchemeOptions(1.0f));
@@ -525,7 +526,7 @@ TEST(Nesting, ChildOnTheParentsNodesReceivesItsEdgeFluxesUnchanged)
     child.ny = 3;
     child.xMin = 2000.0;
     child.yMin = 3000.0;
-    // Land at the east end of the middle row: no parent flux crosses a coast.
+    // Land at the east end of the middle row: no parent flux reaches it.
     RuvoDomainSimulator& inner =
         run.Add(child, [](int x, int y) { return x == 3 && y == 1 ? -5.0f : 100.0f; });
     RuvoDomainState& p = outer.Current();
@@ -543,9 +544,12 @@ TEST(Nesting, ChildOnTheParentsNodesReceivesItsEdgeFluxesUnchanged)
     {
         for (int x = 0; x < child.nx; ++x)
         {
-            const bool edge = x == 0 || y == 0 || x == child.nx - 1 || y == child.ny - 1;
-            const bool eastFace = x == child.nx - 2 && y != 1;
-            const bool northFace = y == child.ny - 2;
+            const bool land = x == 3 && y == 1;
+            const bool ring = x == 0 || y == 0 || x == child.nx - 1 || y == child.ny - 1;
+            const bool edge = ring && !land;
+            // Between two sea cells only: the east face of row 1 meets the land.
+            const bool eastFace = !ring && x == child.nx - 2 && y != 1;
+            const bool northFace = !ring && y == child.ny - 2;
             SCOPED_TRACE(testing::Message() << "child cell " << x << ", " << y);
             EXPECT_EQ(inner.Current().fluxX.At(x, y), edge || eastFace ? p.fluxX.At(2 + x, 3 + y) : 0.0f);
             EXPECT_EQ(inner.Current().fluxY.At(x, y), edge || northFace ? p.fluxY.At(2 + x, 3 + y) : 0.0f);
