@@ -35,9 +35,9 @@ constexpr double kRowLookWork = 16.0;
 // Rows whose new levels the momentum of a row reads, on either side of it.
 constexpr int kLevelReach = 2;
 
-// How far ahead of its momentum row a thread's mass update runs, and how far
-// beyond that the rows it is to read are fetched: far enough that they
-// arrive in time, near enough that they are still in cache when read.
+// How many rows ahead of its momentum row a thread fetches the rows that
+// it will read and write: far enough that they arrive in time, near enough
+// that they are still in cache when used.
 constexpr int kFetchRowsAhead = kLevelReach + 4;
 
 // Waits for a flag that another thread of the step sets early in its work, so
@@ -693,8 +693,14 @@ void RuvoDomainSimulator::LinearMomentumCells(const RowStencil& s, int y, int xB
     if (s.ownGrids && y + kFetchRowsAhead < ny)
     {
         const std::size_t ahead = row + std::size_t(kFetchRowsAhead) * nx;
-        in.ahead = RuvoScheme::RowAhead{v.eta + ahead, v.depth + ahead, v.fluxX + ahead, v.fluxY + ahead,
-                                        v.etaNext + ahead};
+        const RuvoDomainState& written = Next();
+        in.ahead = RuvoScheme::RowAhead{v.eta + ahead,
+                                        v.depth + ahead,
+                                        v.fluxX + ahead,
+                                        v.fluxY + ahead,
+                                        v.etaNext + ahead,
+                                        written.fluxX.GetData() + ahead,
+                                        written.fluxY.GetData() + ahead};
     }
     const RuvoScheme::LinearSettings settings{options->wallDepthLimit, options->frictOmitThreshold,
                                               options->frictionConstant};

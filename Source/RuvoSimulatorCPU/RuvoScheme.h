@@ -424,17 +424,21 @@ RUVO_SCHEME_INLINE float MomentumY(const V& v, const Constants& k, const Row& r,
 
 namespace RuvoScheme
 {
-// A row that the mass update reaches soon after the momentum of the row at
-// hand: fetched toward the caches during the momentum's arithmetic, which
-// leaves memory idle, instead of stalling the mass update that reads it all
-// from memory. Null pointers fetch nothing.
+// A row that the step reaches a few rows after the row at hand, where it
+// reads and writes its grids first from memory: fetched toward the caches
+// during the momentum's arithmetic, which leaves memory idle, instead of
+// stalling the mass update, which has next to no arithmetic to hide memory
+// behind, and the stores that follow. Null pointers fetch nothing.
 struct RowAhead
 {
     const float* eta = nullptr;
     const float* depth = nullptr;
     const float* fluxX = nullptr;
     const float* fluxY = nullptr;
-    const float* etaNext = nullptr; // to be written
+    // To be written.
+    const float* etaNext = nullptr;
+    const float* fluxXNext = nullptr;
+    const float* fluxYNext = nullptr;
 
     // The cache lines from column x on.
     RUVO_SCHEME_INLINE void Fetch(int x) const
@@ -449,6 +453,8 @@ struct RowAhead
         __builtin_prefetch(fluxX + x, 0, kToL2);
         __builtin_prefetch(fluxY + x, 0, kToL2);
         __builtin_prefetch(etaNext + x, 1, kToL2);
+        __builtin_prefetch(fluxXNext + x, 1, kToL2);
+        __builtin_prefetch(fluxYNext + x, 1, kToL2);
     }
 };
 
