@@ -5,6 +5,7 @@
 #include "RuvoPaths.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -39,7 +40,7 @@ int ReadGaugesUnreported(RuvoGauge& gauges, const RuvoGridProps& props, const st
 
     // Collected apart, so that a malformed file leaves the caller's gauges as they were.
     RuvoGauge inside;
-    bool anyOutside = false;
+    RuvoGauge outside;
     RuvoGaugeList list(text);
     std::string_view name;
     double x = 0.0;
@@ -48,7 +49,8 @@ int ReadGaugesUnreported(RuvoGauge& gauges, const RuvoGridProps& props, const st
     {
         if (!IsInGrid(x, y, props))
         {
-            anyOutside = true;
+            outside.names.emplace_back(name);
+            outside.positions.emplace_back(x, y);
             continue;
         }
         inside.names.emplace_back(name);
@@ -61,9 +63,17 @@ int ReadGaugesUnreported(RuvoGauge& gauges, const RuvoGridProps& props, const st
         return Corrupted_Grid;
     }
 
+    // The run goes on without them: say which they are, or a misplaced
+    // gauge goes unnoticed.
+    for (std::size_t k = 0; k < outside.names.size(); ++k)
+    {
+        std::fprintf(
+            stderr, "Warning: %s: gauge '%s' at (%.10g, %.10g) lies outside the grid and is left out\n",
+            path.c_str(), outside.names[k].c_str(), outside.positions[k].first, outside.positions[k].second);
+    }
     gauges.names.insert(gauges.names.end(), inside.names.begin(), inside.names.end());
     gauges.positions.insert(gauges.positions.end(), inside.positions.begin(), inside.positions.end());
-    return anyOutside ? Gauges_Out_Of_Bounds : OK;
+    return outside.names.empty() ? OK : Gauges_Out_Of_Bounds;
 }
 } // namespace
 

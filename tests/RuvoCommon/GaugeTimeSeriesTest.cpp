@@ -106,6 +106,17 @@ TEST(GaugeRead, KeepsPositionsOfEachPoint)
     EXPECT_EQ(gauges.positions, expected);
 }
 
+// The run goes on without a gauge outside its grid; standard error names it.
+TEST(GaugeRead, NamesEachGaugeLeftOutsideTheGrid)
+{
+    RuvoGauge gauges;
+    const std::string path = InputPath("gauges_second_outside.txt");
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(RuvoUtility::ReadGauges(gauges, MakeGrid(), path), Gauges_Out_Of_Bounds);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Warning: " + path + ": gauge 'G2' at (30, 20.5) lies outside the grid and is left out\n");
+}
+
 TEST(GaugeRead, RejectsCoordinatesThatAreNotFiniteNumbers)
 {
     for (const char* coordinate : {"nan", "inf", "1e999", "12,5", "+-1"})
