@@ -84,6 +84,10 @@ int RuvoMorvikRun::Initialize(const RuvoSimulationOptions& options, const std::v
     {
         return No_Source_Input;
     }
+    if (const int folders = RuvoUtility::CheckDomainFolders(*domains, "Second CPU engine"); folders != OK)
+    {
+        return folders;
+    }
     ReleaseRecords();
     for (const RuvoDomain& domain : *domains)
     {

@@ -9,9 +9,19 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace
 {
+// The folder as the system resolves it, so that two spellings of one folder compare equal.
+std::string ResolvedFolder(const std::string& folder)
+{
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::weakly_canonical(RuvoUtility::OsPath(folder), error);
+    return error ? RuvoUtility::OsPath(folder) : path.lexically_normal().string();
+}
+
 // Central angle (radians) of two points whose haversine term is a.
 double HaversineAngle(double a)
 {
@@ -96,3 +106,30 @@ void RuvoDomain::SetGaugePath(const std::string& path)
     gaugePath = path;
     gaugeFileName = RuvoUtility::GetFileName(path);
 }
+
+namespace RuvoUtility
+{
+int CheckDomainFolders(const std::vector<RuvoDomain>& domains, const char* engine)
+{
+    std::vector<std::string> folders;
+    for (const RuvoDomain& domain : domains)
+    {
+        folders.push_back(ResolvedFolder(domain.bathyFolder));
+    }
+    for (std::size_t a = 0; a < folders.size(); ++a)
+    {
+        for (std::size_t b = a + 1; b < folders.size(); ++b)
+        {
+            if (folders[a] == folders[b])
+            {
+                std::fprintf(stderr,
+                             "%s: domains %zu and %zu lie in the same folder %s; their output files "
+                             "would overwrite each other. Put each domain's bathymetry in its own folder.\n",
+                             engine, a, b, domains[a].bathyFolder.c_str());
+                return Domains_Not_Descending;
+            }
+        }
+    }
+    return OK;
+}
+} // namespace RuvoUtility

@@ -4,6 +4,7 @@
 #include "RuvoGridProps.h"
 
 #include <string>
+#include <vector>
 
 // One nested grid of a project. Building it, or changing its bathymetry path,
 // reads the bathymetry header and derives the metric cell sizes and a
@@ -52,3 +53,12 @@ struct RuvoDomain
 private:
     void SplitBathyPath();
 };
+
+namespace RuvoUtility
+{
+// Refuses (Domains_Not_Descending) a list in which two domains share a
+// folder: every output of a domain goes into its folder under the same names,
+// so one domain's files would overwrite the other's. Standard error says
+// which; `engine` opens the message.
+[[nodiscard]] int CheckDomainFolders(const std::vector<RuvoDomain>& domains, const char* engine);
+} // namespace RuvoUtility

@@ -90,6 +90,10 @@ int RuvoSimulatorCPU::CheckRun() const
     {
         return No_Bathy_Gauge_Pair;
     }
+    if (const int folders = RuvoUtility::CheckDomainFolders(*domains, "CPU engine"); folders != OK)
+    {
+        return folders;
+    }
     if (faults->empty() && !options.periodicInputOn)
     {
         return No_Source_Input;

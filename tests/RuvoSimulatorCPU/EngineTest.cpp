@@ -2,6 +2,8 @@
 // refuses, and how sources and the stride behave over steps.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "EngineTestSupport.h"
 #include "RuvoError.h"
 
@@ -69,8 +71,9 @@ TEST(EngineInitialize, ReturnsTheCodeOfTheFirstFault)
              p.options.frictionType = RuvoFrictionType::File;
              p.options.frictionFileName =
                  WriteTestGrid(p.folder, "fr", 10, 8, [](int, int) { return 0.02f; });
+             std::filesystem::create_directories(p.folder + "nest");
              p.domains.emplace_back(WriteTestGrid(
-                 p.folder, "nest", 10, 8, [](int, int) { return 100.0f; }, 140.05, 30.04, 0.005));
+                 p.folder + "nest/", "nest", 10, 8, [](int, int) { return 100.0f; }, 140.05, 30.04, 0.005));
          },
          Friction_Size_Mismatch},
         {"source of another size",

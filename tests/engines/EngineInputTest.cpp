@@ -36,5 +36,33 @@ TEST_P(EngineInput, SourceOfAnotherSizeIsRefusedNamingTheFile)
         << errors;
 }
 
+// Every output of a domain goes into its bathymetry's folder under the same
+// names: two domains in one folder would overwrite each other's results.
+TEST_P(EngineInput, TwoDomainsInOneFolderAreRefused)
+{
+    RuvoTestFolder folder("ruvo_input_");
+    const std::string outer =
+        WriteEngineGrid(folder.Path("outer"), 21, 16, 140.0, 30.0, 0.03, [](int, int) { return 100.0f; });
+    const std::string inner =
+        WriteEngineGrid(folder.Path("inner"), 16, 13, 140.09, 30.06, 0.01, [](int, int) { return 100.0f; });
+    const std::string level =
+        WriteEngineGrid(folder.Path("level"), 21, 16, 140.0, 30.0, 0.03, [](int, int) { return 0.0f; });
+    std::vector<RuvoDomain> domains;
+    domains.emplace_back(outer);
+    domains.emplace_back(inner);
+    std::vector<RuvoFaultInput> faults = {{level, "", "", 0.0f}};
+    RuvoSimulationOptions o = RuvoUtility::MakeDefaultOptions();
+    o.dt = 0.5f;
+    o.end = 0.1f;
+    EngineRun run(GetParam(), domains, faults);
+    ::testing::internal::CaptureStderr();
+    const RunResult r = run.Run(o);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.initResult, Domains_Not_Descending);
+    EXPECT_NE(errors.find("domains 0 and 1 lie in the same folder " + domains[0].bathyFolder),
+              std::string::npos)
+        << errors;
+}
+
 INSTANTIATE_TEST_SUITE_P(AllEngines, EngineInput, ::testing::ValuesIn(AllEngines()), EngineName);
 } // namespace

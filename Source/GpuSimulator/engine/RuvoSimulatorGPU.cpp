@@ -38,14 +38,6 @@ namespace
 constexpr std::uint32_t kMinimumExtent = 2;
 constexpr int kWorkerParties = 3;
 
-// The folder as the system resolves it, so that two spellings of one folder compare equal.
-std::string ResolvedFolder(const std::string& folder)
-{
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::weakly_canonical(RuvoUtility::OsPath(folder), error);
-    return error ? RuvoUtility::OsPath(folder) : path.lexically_normal().string();
-}
-
 bool SameExtent(const RuvoUtility::RuvoGridProps& a, const RuvoUtility::RuvoGridProps& b)
 {
     return a.nx == b.nx && a.ny == b.ny;
@@ -240,26 +232,7 @@ int RuvoSimulatorGPU::CheckOptions()
 // one folder would overwrite each other's histories and grids.
 int RuvoSimulatorGPU::CheckDomainFolders() const
 {
-    std::vector<std::string> folders;
-    for (const RuvoDomain& domain : *domains)
-    {
-        folders.push_back(ResolvedFolder(domain.bathyFolder));
-    }
-    for (std::size_t a = 0; a < folders.size(); ++a)
-    {
-        for (std::size_t b = a + 1; b < folders.size(); ++b)
-        {
-            if (folders[a] == folders[b])
-            {
-                std::fprintf(stderr,
-                             "GPU engine: domains %zu and %zu lie in the same folder %s; their output files "
-                             "would overwrite each other. Put each domain's bathymetry in its own folder.\n",
-                             a, b, (*domains)[a].bathyFolder.c_str());
-                return Domains_Not_Descending;
-            }
-        }
-    }
-    return OK;
+    return RuvoUtility::CheckDomainFolders(*domains, "GPU engine");
 }
 
 int RuvoSimulatorGPU::LoadDomains(RuvoProgressBarI* progress, HostInputs& inputs)
