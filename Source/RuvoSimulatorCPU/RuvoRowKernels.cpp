@@ -170,7 +170,9 @@ RUVO_LANES_INLINE void InteriorLevelsAny(const float* __restrict e, const float*
 
 RUVO_ROW_KERNELS(Baseline, , 4)
 RUVO_ROW_KERNELS(Avx2, __attribute__((target("avx2,fma"))), 8)
-RUVO_ROW_KERNELS(Avx512, __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx2,fma"))), 8)
+// Processors with these parts of AVX-512 fetch lines for writing too: a row
+// fetched ahead for its stores is then this core's own before they come.
+RUVO_ROW_KERNELS(Avx512, __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx2,fma,prfchw"))), 8)
 // The formulas cell by cell where a row has them; its other loops are exact
 // in lanes already.
 RUVO_ROW_KERNELS(Scalar, , 0)
@@ -200,7 +202,8 @@ bool Runs(CodePath path)
     {
     case CodePath::Avx512:
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+               __builtin_cpu_supports("prfchw");
     case CodePath::Avx2:
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     case CodePath::Baseline:

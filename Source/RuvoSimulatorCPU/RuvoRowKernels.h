@@ -11,7 +11,7 @@ enum class CodePath
 {
     Baseline, // SSE2, every x86-64 processor
     Avx2,     // AVX2 and FMA
-    Avx512,   // AVX-512 F, VL, BW and DQ
+    Avx512,   // AVX-512 F, VL, BW and DQ, and PREFETCHW
     Scalar    // the formulas cell by cell: the reference the others are held to
 };
 
