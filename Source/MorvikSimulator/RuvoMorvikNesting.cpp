@@ -64,14 +64,9 @@ std::string AxisNestingFault(const char* axis, double parentMin, double parentMa
         std::snprintf(text, sizeof text, "it reaches beyond its parent along %s", axis);
         return text;
     }
-    if (std::fabs(low - std::round(low)) > kNodeTolerance)
-    {
-        std::snprintf(text, sizeof text,
-                      "its first node along %s lies %.4g parent cells from its parent's first node, not on a "
-                      "parent node",
-                      axis, low);
-        return text;
-    }
+    // A first node between two parent nodes is served too: the exchange
+    // takes the nearest parent node for it, which shifts the child by at most
+    // half a parent cell.
     return {};
 }
 

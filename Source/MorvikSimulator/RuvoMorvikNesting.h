@@ -24,8 +24,8 @@ struct RuvoNestPlacement
 RuvoNestPlacement PlaceChild(const RuvoMorvikDomain& parent, const RuvoMorvikDomain& child);
 
 // Why the exchange cannot serve this pair (empty when it can): the child's
-// cells must be a third of the parent's, its first node on a parent node and
-// the whole child inside the parent.
+// cells must be a third of the parent's and the whole child inside the
+// parent.
 std::string NestingFault(const RuvoMorvikDomain& parent, const RuvoMorvikDomain& child);
 
 // Adds the parent field P, interpolated bilinearly onto the child's cells, to

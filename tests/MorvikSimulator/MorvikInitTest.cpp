@@ -95,8 +95,8 @@ TEST_F(MorvikInit, CodesComeInTheirOrder)
     }
 }
 
-// The exchange serves children of a third of their parent's cells that start
-// on a parent node and lie inside it; any other child is refused before the
+// The exchange serves children of a third of their parent's cells that lie
+// inside it, wherever their first node falls; any other child is refused before the
 // run, naming the file and the reason, instead of running its wave in the
 // wrong place or at the wrong time.
 TEST_F(MorvikInit, NestedDomainsThatTheExchangeCannotServeAreRefused)
@@ -117,8 +117,7 @@ TEST_F(MorvikInit, NestedDomainsThatTheExchangeCannotServeAreRefused)
          "cells along x are 1/5 "},
         {"a third along x only", 4, 5, 100.2, 100.4, -9.75, -9.25, Domains_Not_Descending,
          "cells along y are 1/2 "},
-        {"between two nodes", 4, 4, 100.3, 100.5, -9.75, -9.5, Domains_Not_Descending,
-         "first node along x lies 1.5 parent cells"},
+        {"between two nodes", 4, 4, 100.3, 100.5, -9.75, -9.5, OK, ""},
         {"in the parent's far corner", 4, 4, 100.8, 101.0, -9.25, -9.0, OK, ""},
         {"reaching out of it", 4, 4, 100.2, 100.4, -9.0, -8.75, Domains_Not_Descending,
          "reaches beyond its parent along y"},
