@@ -166,7 +166,9 @@ protected:
 
     std::string Domain(int k) const { return Path("d" + std::to_string(k) + "/"); }
 
-    MorvikNestedProject project{folder, [](int, int, int) { return 1.0f; }, [](int, int) { return 0.0; }, ""};
+    // Built in SetUp, inside the test's own folder: built here, its files
+    // would go to the folder the tests run in, shared by parallel tests.
+    MorvikNestedProject project;
 };
 
 const char* const kEndOfRunGrids[] = {"OUT-ETA-MAX",

@@ -36,6 +36,9 @@ struct MorvikNestedProject
         return c;
     }
 
+    // No domains and no files: a fixture's member until its folder exists.
+    MorvikNestedProject() = default;
+
     // `depth` of a domain level at node (i, j); `eta` the outer source.
     MorvikNestedProject(const std::string& folder, const std::function<float(int, int, int)>& depth,
                         const std::function<double(int, int)>& eta, const std::string& gauges)
