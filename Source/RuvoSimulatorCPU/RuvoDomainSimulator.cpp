@@ -725,7 +725,7 @@ void RuvoDomainSimulator::LinearMomentumCells(const RowStencil& s, int y, int xB
         for (int x = FirstNotDone(done, x0, x0, x1); x < x1; x = FirstNotDone(done, x0, x, x1))
         {
             const int end = ClusterEnd(done, x0, x, x1);
-            RuvoRowKernels::FullFluxes(grids, constants, rows[y], s.y, x, end, mOut, nOut);
+            RuvoRowKernels::LinearFullFluxes(grids, constants, rows[y], s.y, x, end, mOut, nOut);
             x = end;
         }
     }

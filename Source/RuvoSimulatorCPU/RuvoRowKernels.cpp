@@ -29,6 +29,66 @@ inline float FaceDepthY(const CachedFacesView& v, int x, int y)
     return v.terms->At(RuvoScheme::kFaceY, y - v.y, x);
 }
 
+// The scalar formulas cell by cell; V the view whose face depths they read.
+template <bool PerCellFriction, class V>
+RUVO_LANES_INLINE void ScalarFluxes(const V& cells, const float* friction,
+                                    const RuvoScheme::LinearSettings& s, const RuvoScheme::Constants& k,
+                                    const RuvoScheme::Row& r, int y, int xBegin, int xEnd,
+                                    float* __restrict fluxXOut, float* __restrict fluxYOut)
+{
+    for (int x = xBegin; x < xEnd; ++x)
+    {
+        const float h = cells.H(x, y);
+        if (h < s.wallDepth)
+        {
+            fluxXOut[x] = 0.0f;
+            fluxYOut[x] = 0.0f;
+            continue;
+        }
+        const float coefficient = PerCellFriction ? friction[x] : s.frictionConstant;
+        const float n = h < s.frictionOmitDepth ? coefficient : 0.0f;
+        fluxXOut[x] = RuvoScheme::MomentumX(cells, k, r, x, y, n);
+        fluxYOut[x] = RuvoScheme::MomentumY(cells, k, r, x, y, n);
+    }
+}
+
+// The cells of a lane block, seen from its first cell at column `at` of row
+// y: every neighbour then lies a constant offset away, in the loads'
+// addresses, instead of each index being computed apart.
+template <bool PerCellFriction, int W> struct LaneBlock
+{
+    using L = RuvoLanes::Lanes<W>;
+    typename L::View lanes;
+    typename L::Floats h;
+    typename L::Floats n; // friction coefficients
+    typename L::Mask wall;
+
+    RUVO_LANES_INLINE LaneBlock(const RuvoScheme::View<false>& cells, const float* friction,
+                                const RuvoScheme::LinearSettings& s, int y, int at)
+        : lanes(At(cells, y, at)), h(lanes.H(0, 0))
+    {
+        const typename L::Floats coefficient =
+            PerCellFriction ? L::Load(friction + at) : L::Splat(s.frictionConstant);
+        // Deep water feels no bottom.
+        n = L::Select(h < s.frictionOmitDepth, coefficient, 0.0f);
+        wall = h < s.wallDepth;
+    }
+
+    RUVO_LANES_INLINE void Store(float* fluxXOut, float* fluxYOut, int at, typename L::Floats m,
+                                 typename L::Floats nn) const
+    {
+        L::Store(fluxXOut + at, L::Select(wall, 0.0f, m));
+        L::Store(fluxYOut + at, L::Select(wall, 0.0f, nn));
+    }
+
+    static RUVO_LANES_INLINE typename L::View At(const RuvoScheme::View<false>& cells, int y, int at)
+    {
+        const std::ptrdiff_t cell = std::ptrdiff_t(y) * cells.nx + at;
+        return typename L::View{cells.eta + cell,     cells.fluxX + cell, cells.fluxY + cell,
+                                cells.etaNext + cell, cells.depth + cell, cells.nx};
+    }
+};
+
 // W lanes at a time, then the scalar formulas for the rest of the row; W 0
 // for the scalar formulas throughout.
 template <bool PerCellFriction, bool Coriolis, int W>
@@ -46,41 +106,82 @@ RUVO_LANES_INLINE void FullFluxesOf(const RowGrids& g, const RuvoScheme::Constan
         using L = RuvoLanes::Lanes<W>;
         for (int at = xBegin; xEnd - xBegin >= W && at < xEnd; at = L::NextBlock(at, xEnd))
         {
-            // The grids and terms seen from the block's first cell: every
-            // neighbour then lies a constant offset away, in the loads'
-            // addresses, instead of each index being computed apart.
-            const std::ptrdiff_t cell = std::ptrdiff_t(y) * cells.nx + at;
-            const typename L::View lanes{cells.eta + cell,     cells.fluxX + cell, cells.fluxY + cell,
-                                         cells.etaNext + cell, cells.depth + cell, cells.nx};
+            const LaneBlock<PerCellFriction, W> b(cells, friction, s, y, at);
             RuvoScheme::RowTermRows block = terms;
             block.origin -= at;
-            const typename L::Floats h = lanes.H(0, 0);
-            const typename L::Floats coefficient =
-                PerCellFriction ? L::Load(friction + at) : L::Splat(s.frictionConstant);
-            // Deep water feels no bottom.
-            const typename L::Floats n = L::Select(h < s.frictionOmitDepth, coefficient, 0.0f);
-            const typename L::Mask wall = h < s.wallDepth;
-            const typename L::Floats m = L::template MomentumX<Coriolis>(lanes, block, k, r, 0, 0, n);
-            const typename L::Floats nn = L::template MomentumY<Coriolis>(lanes, block, k, r, 0, 0, n);
-            L::Store(fluxXOut + at, L::Select(wall, 0.0f, m));
-            L::Store(fluxYOut + at, L::Select(wall, 0.0f, nn));
+            const typename L::Floats m = L::template MomentumX<Coriolis>(b.lanes, block, k, r, 0, 0, b.n);
+            const typename L::Floats nn = L::template MomentumY<Coriolis>(b.lanes, block, k, r, 0, 0, b.n);
+            b.Store(fluxXOut, fluxYOut, at, m, nn);
             x = xEnd;
         }
     }
     const CachedFacesView faced{cells, &terms, y};
-    for (; x < xEnd; ++x)
+    ScalarFluxes<PerCellFriction>(faced, friction, s, k, r, y, x, xEnd, fluxXOut, fluxYOut);
+}
+
+// Whether a cell of [xBegin, xEnd) of row y is shallow enough for advection.
+inline bool AnyAdvects(const RuvoScheme::View<false>& cells, const RuvoScheme::Constants& k, int y,
+                       int xBegin, int xEnd)
+{
+    const float* h = cells.depth + std::ptrdiff_t(y) * cells.nx;
+    bool any = false;
+    for (int x = xBegin; x < xEnd; ++x)
     {
-        const float h = cells.H(x, y);
-        if (h < s.wallDepth)
+        any |= h[x] < k.depthThreshold;
+    }
+    return any;
+}
+
+// FullFluxes of a linear domain without Coriolis, with the same bits: blocks
+// of lanes where no cell advects take the lanes without advection; the other
+// blocks, in spans that one chunk of row terms covers, take FullFluxes. A
+// range narrower than a block takes the scalar formulas as FullFluxes does,
+// and without row terms where nothing advects.
+template <bool PerCellFriction, int W>
+RUVO_LANES_INLINE void LinearFullFluxesOf(const RowGrids& g, const RuvoScheme::Constants& k,
+                                          const RuvoScheme::Row& r, int y, int xBegin, int xEnd,
+                                          float* __restrict fluxXOut, float* __restrict fluxYOut)
+{
+    const RuvoScheme::View<false> cells = g.view;
+    const float* friction = PerCellFriction ? g.friction + y * cells.nx : nullptr;
+    if (W == 0 || xEnd - xBegin < W)
+    {
+        if (AnyAdvects(cells, k, y, xBegin, xEnd))
         {
-            fluxXOut[x] = 0.0f;
-            fluxYOut[x] = 0.0f;
-            continue;
+            FullFluxes(g, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut);
+            return;
         }
-        const float coefficient = PerCellFriction ? friction[x] : s.frictionConstant;
-        const float n = h < s.frictionOmitDepth ? coefficient : 0.0f;
-        fluxXOut[x] = RuvoScheme::MomentumX(faced, k, r, x, y, n);
-        fluxYOut[x] = RuvoScheme::MomentumY(faced, k, r, x, y, n);
+        ScalarFluxes<PerCellFriction>(cells, friction, g.settings, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut);
+        return;
+    }
+    if constexpr (W > 0)
+    {
+        using L = RuvoLanes::Lanes<W>;
+        constexpr int kSpan = RuvoScheme::kTermColumns - 3;
+        const float* h = cells.depth + std::ptrdiff_t(y) * cells.nx;
+        auto advects = [&](int at) { return L::Any(L::Load(h + at) < k.depthThreshold); };
+        for (int at = xBegin; at < xEnd;)
+        {
+            if (!advects(at))
+            {
+                const LaneBlock<PerCellFriction, W> b(cells, friction, g.settings, y, at);
+                typename L::Floats m;
+                typename L::Floats nn;
+                L::LinearMomentum(b.lanes, k, r, b.n, m, nn);
+                b.Store(fluxXOut, fluxYOut, at, m, nn);
+                at = L::NextBlock(at, xEnd);
+                continue;
+            }
+            // A span at least a block wide: FullFluxes takes it in lanes.
+            const int spanBegin = at;
+            int spanEnd = at + W;
+            for (at = L::NextBlock(at, xEnd); at < xEnd && at + W - spanBegin <= kSpan && advects(at);
+                 at = L::NextBlock(at, xEnd))
+            {
+                spanEnd = at + W;
+            }
+            FullFluxes(g, k, r, y, spanBegin, spanEnd, fluxXOut, fluxYOut);
+        }
     }
 }
 
@@ -100,6 +201,15 @@ RUVO_LANES_INLINE void FullFluxesAny(const RowGrids& g, const RuvoScheme::Consta
         perCell ? FullFluxesOf<true, false, W>(g, k, r, y, xBegin, xEnd, terms, fluxXOut, fluxYOut)
                 : FullFluxesOf<false, false, W>(g, k, r, y, xBegin, xEnd, terms, fluxXOut, fluxYOut);
     }
+}
+
+template <int W>
+RUVO_LANES_INLINE void LinearFullFluxesAny(const RowGrids& g, const RuvoScheme::Constants& k,
+                                           const RuvoScheme::Row& r, int y, int xBegin, int xEnd,
+                                           float* fluxXOut, float* fluxYOut)
+{
+    g.friction != nullptr ? LinearFullFluxesOf<true, W>(g, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut)
+                          : LinearFullFluxesOf<false, W>(g, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut);
 }
 
 template <int W>
@@ -150,6 +260,12 @@ RUVO_LANES_INLINE void InteriorLevelsAny(const float* __restrict e, const float*
     {                                                                                                        \
         FullFluxesAny<WIDTH>(g, k, r, y, xBegin, xEnd, terms, fluxXOut, fluxYOut);                           \
     }                                                                                                        \
+    TARGET void LinearFullFluxes##SUFFIX(const RowGrids& g, const RuvoScheme::Constants& k,                  \
+                                         const RuvoScheme::Row& r, int y, int xBegin, int xEnd,              \
+                                         float* fluxXOut, float* fluxYOut)                                   \
+    {                                                                                                        \
+        LinearFullFluxesAny<WIDTH>(g, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut);                            \
+    }                                                                                                        \
     TARGET bool TermsRow##SUFFIX(const RuvoScheme::View<false>& view, int j, int faceRow, float c,           \
                                  int xBegin, int xEnd, float* out, int origin)                               \
     {                                                                                                        \
@@ -181,6 +297,7 @@ RUVO_ROW_KERNELS(Scalar, , 0)
 struct Kernels
 {
     decltype(&FullFluxesBaseline) fullFluxes;
+    decltype(&LinearFullFluxesBaseline) linearFullFluxes;
     decltype(&TermsRowBaseline) termsRow;
     decltype(&LinearFluxesBaseline) linearFluxes;
     decltype(&InteriorLevelsBaseline) interiorLevels;
@@ -189,7 +306,8 @@ struct Kernels
 #define RUVO_KERNELS_OF(SUFFIX)                                                                              \
     Kernels                                                                                                  \
     {                                                                                                        \
-        FullFluxes##SUFFIX, TermsRow##SUFFIX, LinearFluxes##SUFFIX, InteriorLevels##SUFFIX                   \
+        FullFluxes##SUFFIX, LinearFullFluxes##SUFFIX, TermsRow##SUFFIX, LinearFluxes##SUFFIX,                \
+            InteriorLevels##SUFFIX                                                                           \
     }
 // In the order of CodePath.
 constexpr Kernels kKernels[] = {RUVO_KERNELS_OF(Baseline), RUVO_KERNELS_OF(Avx2), RUVO_KERNELS_OF(Avx512),
@@ -302,6 +420,12 @@ void FullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const Ruv
         const RuvoScheme::RowTermRows terms{{rows[0], rows[1], rows[2]}, x0 - 2, ordered};
         FullFluxes(grids, k, r, y, x0, x1, terms, fluxXOut, fluxYOut);
     }
+}
+
+void LinearFullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const RuvoScheme::Row& r, int y,
+                      int xBegin, int xEnd, float* fluxXOut, float* fluxYOut)
+{
+    ActiveKernels().linearFullFluxes(grids, k, r, y, xBegin, xEnd, fluxXOut, fluxYOut);
 }
 
 bool TermsRow(const RuvoScheme::View<false>& view, int j, int faceRow, float c, int xBegin, int xEnd,

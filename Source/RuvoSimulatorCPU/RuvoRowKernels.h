@@ -48,6 +48,12 @@ void FullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const Ruv
 void FullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const RuvoScheme::Row& r, int y,
                 int xBegin, int xEnd, const RuvoScheme::RowTermRows& terms, float* fluxXOut, float* fluxYOut);
 
+// FullFluxes (the first) of a linear domain without Coriolis, with the same
+// bits: cells too deep for advection, most of those with friction on a shelf,
+// are spared the row terms.
+void LinearFullFluxes(const RowGrids& grids, const RuvoScheme::Constants& k, const RuvoScheme::Row& r, int y,
+                      int xBegin, int xEnd, float* fluxXOut, float* fluxYOut);
+
 // The terms of cells [xBegin, xEnd) of row j (RuvoScheme::RowTerm), and M's
 // quads from column xBegin - 1 on, into out[t * kTermColumns + x - origin],
 // origin at most xBegin - 1 and xEnd - origin at most kTermColumns: with the

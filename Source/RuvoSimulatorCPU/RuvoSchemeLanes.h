@@ -564,6 +564,22 @@ template <int W> struct Lanes
         return FinishFace(face, a, k);
     }
 
+    // Both momentum equations of cells x to x + W - 1 of an interior row of a
+    // linear domain without Coriolis, none of them shallower than the depth
+    // threshold: MomentumX and MomentumY with the advection terms that they
+    // would select away left out, and with them the row terms, so that the
+    // shelf, where friction acts but nothing advects, costs what its cells
+    // cost and not three rows of quotients each.
+    static RUVO_LANES_INLINE void LinearMomentum(const View& v, const RuvoScheme::Constants& k,
+                                                 const RuvoScheme::Row& r, Floats n, Floats& fluxX,
+                                                 Floats& fluxY)
+    {
+        const Face alongX = StartFace<false>(v, k, r, 0, 0, 1, 0, v.M(0, 0), Quad<&View::N>(v, 0, -1), n);
+        fluxX = FinishFace(alongX, alongX.a, k);
+        const Face alongY = StartFace<true>(v, k, r, 0, 0, 0, 1, v.N(0, 0), Quad<&View::M>(v, -1, 0), n);
+        fluxY = FinishFace(alongY, alongY.a, k);
+    }
+
     // RuvoLanes::TermsRow, W cells at a time.
     static RUVO_LANES_INLINE bool TermsRow(const RuvoScheme::View<false>& cells, int j, int faceRow, float c,
                                            int xBegin, int xEnd, float* __restrict out, int origin)

@@ -179,6 +179,109 @@ TEST_P(RowKernels, LinearFluxesAndLevelsMatchTheBaselinePath)
     EXPECT_EQ(std::memcmp(baseline.data(), path.data(), baseline.size() * sizeof(float)), 0);
 }
 
+// A coast across the rows of a linear domain: runs of open sea, of shelf
+// where friction acts but nothing advects, of shallows, dry land and walls,
+// with random levels and fluxes, so that lane blocks without advection,
+// spans of advecting blocks (one wider than a chunk of row terms) and ranges
+// narrower than a block all occur.
+struct CoastState
+{
+    static constexpr int ny = 7;
+    int nx = 0;
+    std::vector<float> eta, etaNext, m, n, h, friction;
+
+    CoastState(unsigned seed, std::initializer_list<std::pair<int, float>> runs)
+    {
+        for (const auto& run : runs)
+        {
+            nx += run.first;
+        }
+        const std::size_t cells = std::size_t(nx) * ny;
+        eta.resize(cells), etaNext.resize(cells), m.resize(cells), n.resize(cells), h.resize(cells);
+        friction.resize(cells);
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+        for (int y = 0; y < ny; ++y)
+        {
+            int x = 0;
+            for (const auto& [width, depth] : runs)
+            {
+                for (int end = x + width; x < end; ++x)
+                {
+                    const std::size_t i = std::size_t(y) * nx + x;
+                    h[i] = depth * (1.0f + 0.1f * uniform(random));
+                    eta[i] = 2.0f * uniform(random);
+                    etaNext[i] = h[i] + eta[i] <= 0.0f ? -h[i] : eta[i] + 0.1f * uniform(random);
+                    m[i] = 300.0f * uniform(random);
+                    n[i] = 300.0f * uniform(random);
+                    friction[i] = uniform(random) < 0.3f ? 0.06f : 0.025f;
+                }
+            }
+        }
+    }
+
+    RuvoScheme::View<false> View() const
+    {
+        return {eta.data(), m.data(), n.data(), etaNext.data(), h.data(), nx, ny};
+    }
+};
+
+TEST_P(RowKernels, LinearFullFluxesAreTheFullKernelsBits)
+{
+    // Depth threshold 50 m, friction above 1000 m, walls below -40 m.
+    const CoastState state(11, {{20, 3000.0f},
+                                {37, 600.0f},
+                                {3, 20.0f},
+                                {13, 300.0f},
+                                {2, 60.0f},
+                                {5, -2.0f},
+                                {9, 400.0f},
+                                {1, -80.0f},
+                                {30, 200.0f},
+                                {270, 10.0f},
+                                {4, 0.3f},
+                                {26, 800.0f}});
+    const int nx = state.nx;
+    const RuvoScheme::Constants k{2.0f, 0.1f, 40.0f, 50.0f, true, false};
+    const RuvoScheme::Row r{2.0f / 900.0f, 0.98f, 0.97f, 0.99f, 0.0};
+    const RuvoScheme::LinearSettings s{-40.0f, 1000.0f, 0.025f};
+    std::vector<std::pair<int, int>> ranges{{2, nx - 2}};
+    for (int begin = 2; begin < nx - 30; begin += 7)
+    {
+        for (const int width : {1, 3, 7, 8, 9, 15, 17, 24})
+        {
+            ranges.emplace_back(begin, begin + width);
+        }
+    }
+    // The scalar path takes every range as a narrow one.
+    for (const CodePath path : {GetParam(), CodePath::Scalar})
+    {
+        ASSERT_TRUE(RuvoRowKernels::ForceCodePath(path));
+        for (const bool perCell : {false, true})
+        {
+            for (int y = 2; y < CoastState::ny - 2; ++y)
+            {
+                // As on an edge row of copied rows, whose faces below it are its own.
+                const bool edge = y == 3;
+                const RuvoRowKernels::RowGrids grids{state.View(), perCell ? state.friction.data() : nullptr,
+                                                     s, edge ? y : 0};
+                for (const auto& [begin, end] : ranges)
+                {
+                    SCOPED_TRACE(testing::Message()
+                                 << RuvoRowKernels::CodePathName(path) << ", "
+                                 << (perCell ? "friction grid" : "constant friction") << ", row " << y
+                                 << (edge ? " as an edge row" : "") << ", cells " << begin << " to " << end);
+                    // Cells left unwritten keep a mark that no formula gives.
+                    std::vector<float> want(2 * nx, -7.0f), got(2 * nx, -7.0f);
+                    RuvoRowKernels::FullFluxes(grids, k, r, y, begin, end, want.data(), want.data() + nx);
+                    RuvoRowKernels::LinearFullFluxes(grids, k, r, y, begin, end, got.data(), got.data() + nx);
+                    ASSERT_EQ(std::memcmp(want.data(), got.data(), want.size() * sizeof(float)), 0);
+                }
+            }
+        }
+    }
+}
+
 // The fast path's answer "every cell finished" lets its caller skip the
 // flags: one cell left over, in the lanes or in the scalar tail, must show.
 TEST_P(RowKernels, LinearFluxesSayWhetherAnyCellIsLeftOver)
