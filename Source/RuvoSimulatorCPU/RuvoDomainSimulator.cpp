@@ -682,6 +682,24 @@ void RuvoDomainSimulator::MomentumCellsOfSegment(int y, int segment, int xBegin,
     MomentumCells(checked, y, std::max(xBegin, hi), xEnd);
 }
 
+RuvoScheme::RowAhead RuvoDomainSimulator::AheadOf(const RowStencil& s, int y) const
+{
+    if (!s.ownGrids || y + kFetchRowsAhead >= ny)
+    {
+        return RuvoScheme::RowAhead{};
+    }
+    const RuvoScheme::View<false>& v = s.view;
+    const std::size_t ahead = std::size_t(y + kFetchRowsAhead) * nx;
+    const RuvoDomainState& written = Next();
+    return RuvoScheme::RowAhead{v.eta + ahead,
+                                v.depth + ahead,
+                                v.fluxX + ahead,
+                                v.fluxY + ahead,
+                                v.etaNext + ahead,
+                                written.fluxX.GetData() + ahead,
+                                written.fluxY.GetData() + ahead};
+}
+
 void RuvoDomainSimulator::LinearMomentumCells(const RowStencil& s, int y, int xBegin, int xEnd)
 {
     const RuvoScheme::View<false>& v = s.view;
@@ -690,18 +708,7 @@ void RuvoDomainSimulator::LinearMomentumCells(const RowStencil& s, int y, int xB
         v.etaNext + row,    v.etaNext + row + nx, v.depth + row,
         v.depth + row + nx, v.fluxX + row,        v.fluxX + row + nx,
         v.fluxY + row,      v.fluxY + row - nx,   s.friction == nullptr ? nullptr : s.friction + row};
-    if (s.ownGrids && y + kFetchRowsAhead < ny)
-    {
-        const std::size_t ahead = row + std::size_t(kFetchRowsAhead) * nx;
-        const RuvoDomainState& written = Next();
-        in.ahead = RuvoScheme::RowAhead{v.eta + ahead,
-                                        v.depth + ahead,
-                                        v.fluxX + ahead,
-                                        v.fluxY + ahead,
-                                        v.etaNext + ahead,
-                                        written.fluxX.GetData() + ahead,
-                                        written.fluxY.GetData() + ahead};
-    }
+    in.ahead = AheadOf(s, y);
     const RuvoScheme::LinearSettings settings{options->wallDepthLimit, options->frictOmitThreshold,
                                               options->frictionConstant};
     const RuvoRowKernels::RowGrids grids{v, s.friction, settings, s.lowestFaceRow};
@@ -737,7 +744,7 @@ void RuvoDomainSimulator::FullMomentumCells(const RowStencil& s, int y, int segm
                                          RuvoScheme::LinearSettings{options->wallDepthLimit,
                                                                     options->frictOmitThreshold,
                                                                     options->frictionConstant},
-                                         s.lowestFaceRow};
+                                         s.lowestFaceRow, AheadOf(s, y)};
     RuvoDomainState& out = NextState();
     float* mOut = out.fluxX.GetData() + std::size_t(y) * nx;
     float* nOut = out.fluxY.GetData() + std::size_t(y) * nx;

@@ -104,8 +104,14 @@ RUVO_LANES_INLINE void FullFluxesOf(const RowGrids& g, const RuvoScheme::Constan
     if constexpr (W > 0)
     {
         using L = RuvoLanes::Lanes<W>;
+        int fetchFrom = xBegin;
         for (int at = xBegin; xEnd - xBegin >= W && at < xEnd; at = L::NextBlock(at, xEnd))
         {
+            if (at >= fetchFrom)
+            {
+                g.ahead.Fetch(fetchFrom);
+                fetchFrom += RuvoScheme::RowAhead::kLine;
+            }
             const LaneBlock<PerCellFriction, W> b(cells, friction, s, y, at);
             RuvoScheme::RowTermRows block = terms;
             block.origin -= at;

@@ -34,6 +34,8 @@ struct RowGrids
     // grid is the nearest one inside, and a view of rows copied around the
     // low edge row has a copy of that row below it.
     int lowestFaceRow = 0;
+    // Fetched line by line as the full formulas go along the row.
+    RuvoScheme::RowAhead ahead{};
 };
 
 // Both new fluxes of cells [xBegin, xEnd) of row y by the full formulas,

@@ -440,6 +440,9 @@ struct RowAhead
     const float* fluxXNext = nullptr;
     const float* fluxYNext = nullptr;
 
+    // The cells of a cache line: a row's momentum fetches once in each.
+    static constexpr int kLine = 64 / sizeof(float);
+
     // The cache lines from column x on.
     RUVO_SCHEME_INLINE void Fetch(int x) const
     {
@@ -541,7 +544,7 @@ LinearFluxes(const LinearRowInputs& in, const Constants& k, const Row& r, const 
     const float* __restrict nB = in.fluxYBelow;
     const float* __restrict fr = in.friction;
     constexpr float kLargest = std::numeric_limits<float>::max();
-    constexpr int kLine = 64 / sizeof(float);
+    constexpr int kLine = RowAhead::kLine;
     int allDone = 1;
     for (int line = xBegin; line < xEnd; line += kLine)
     {
