@@ -39,6 +39,9 @@ constexpr int kLevelReach = 2;
 // it will read and write: far enough that they arrive in time, near enough
 // that they are still in cache when used.
 constexpr int kFetchRowsAhead = kLevelReach + 4;
+// The full formulas take several times as long a row: the next row of the
+// mass update arrives in time, and rows further on only crowd the cache.
+constexpr int kFullFetchRowsAhead = kLevelReach + 1;
 
 // Waits for a flag that another thread of the step sets early in its work, so
 // that the wait almost always ends at once. Spins briefly, then gives the
@@ -682,14 +685,14 @@ void RuvoDomainSimulator::MomentumCellsOfSegment(int y, int segment, int xBegin,
     MomentumCells(checked, y, std::max(xBegin, hi), xEnd);
 }
 
-RuvoScheme::RowAhead RuvoDomainSimulator::AheadOf(const RowStencil& s, int y) const
+RuvoScheme::RowAhead RuvoDomainSimulator::AheadOf(const RowStencil& s, int y, int rowsAhead) const
 {
-    if (!s.ownGrids || y + kFetchRowsAhead >= ny)
+    if (!s.ownGrids || y + rowsAhead >= ny)
     {
         return RuvoScheme::RowAhead{};
     }
     const RuvoScheme::View<false>& v = s.view;
-    const std::size_t ahead = std::size_t(y + kFetchRowsAhead) * nx;
+    const std::size_t ahead = std::size_t(y + rowsAhead) * nx;
     const RuvoDomainState& written = Next();
     return RuvoScheme::RowAhead{v.eta + ahead,
                                 v.depth + ahead,
@@ -708,7 +711,7 @@ void RuvoDomainSimulator::LinearMomentumCells(const RowStencil& s, int y, int xB
         v.etaNext + row,    v.etaNext + row + nx, v.depth + row,
         v.depth + row + nx, v.fluxX + row,        v.fluxX + row + nx,
         v.fluxY + row,      v.fluxY + row - nx,   s.friction == nullptr ? nullptr : s.friction + row};
-    in.ahead = AheadOf(s, y);
+    in.ahead = AheadOf(s, y, kFetchRowsAhead);
     const RuvoScheme::LinearSettings settings{options->wallDepthLimit, options->frictOmitThreshold,
                                               options->frictionConstant};
     const RuvoRowKernels::RowGrids grids{v, s.friction, settings, s.lowestFaceRow};
@@ -744,7 +747,7 @@ void RuvoDomainSimulator::FullMomentumCells(const RowStencil& s, int y, int segm
                                          RuvoScheme::LinearSettings{options->wallDepthLimit,
                                                                     options->frictOmitThreshold,
                                                                     options->frictionConstant},
-                                         s.lowestFaceRow, AheadOf(s, y)};
+                                         s.lowestFaceRow, AheadOf(s, y, kFullFetchRowsAhead)};
     RuvoDomainState& out = NextState();
     float* mOut = out.fluxX.GetData() + std::size_t(y) * nx;
     float* nOut = out.fluxY.GetData() + std::size_t(y) * nx;

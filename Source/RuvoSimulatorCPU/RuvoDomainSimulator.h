@@ -105,10 +105,10 @@ private:
         int lowestFaceRow;     // RuvoRowKernels::RowGrids::lowestFaceRow
     };
     RowStencil StencilOf(int y, int xBegin, int xEnd);
-    // The row that the step reads and writes first from memory a few rows
-    // after momentum row y, for its momentum to fetch; none past the top or
-    // on copies of the rows around an edge row.
-    RuvoScheme::RowAhead AheadOf(const RowStencil& s, int y) const;
+    // Row y + rowsAhead, which the step reads and writes first from memory
+    // soon after momentum row y, for that momentum to fetch; none past the
+    // top or on copies of the rows around an edge row.
+    RuvoScheme::RowAhead AheadOf(const RowStencil& s, int y, int rowsAhead) const;
     // Columns [2, nx - 2) of a linear domain without Coriolis: the vectorised
     // long-wave fluxes, the full formulas only where they differ.
     void LinearMomentumCells(const RowStencil& s, int y, int xBegin, int xEnd);
