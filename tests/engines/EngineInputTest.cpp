@@ -7,6 +7,24 @@ namespace
 {
 class EngineInput : public ::testing::TestWithParam<EngineEntry>
 {
+protected:
+    struct Refusal
+    {
+        int code;
+        std::string errors; // what the engine wrote on standard error
+    };
+
+    // A short run of the project on the engine under test.
+    Refusal Run(std::vector<RuvoDomain>& domains, std::vector<RuvoFaultInput> faults)
+    {
+        RuvoSimulationOptions o = RuvoUtility::MakeDefaultOptions();
+        o.dt = 0.5f;
+        o.end = 0.1f;
+        EngineRun run(GetParam(), domains, faults);
+        ::testing::internal::CaptureStderr();
+        const RunResult r = run.Run(o);
+        return Refusal{r.initResult, ::testing::internal::GetCapturedStderr()};
+    }
 };
 
 // A source laid on a grid that is not the outermost domain's would be placed
@@ -20,20 +38,13 @@ TEST_P(EngineInput, SourceOfAnotherSizeIsRefusedNamingTheFile)
         WriteEngineGrid(folder.Path("level"), 19, 16, 140.0, 30.0, 0.01, [](int, int) { return 0.0f; });
     std::vector<RuvoDomain> domains;
     domains.emplace_back(bathy);
-    std::vector<RuvoFaultInput> faults = {{level, "", "", 0.0f}};
-    RuvoSimulationOptions o = RuvoUtility::MakeDefaultOptions();
-    o.dt = 0.5f;
-    o.end = 0.1f;
-    EngineRun run(GetParam(), domains, faults);
-    ::testing::internal::CaptureStderr();
-    const RunResult r = run.Run(o);
-    const std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(r.initResult, Source_Size_Mismatch);
-    EXPECT_NE(errors.find("Cannot read " + level +
-                          ": a source grid has 19 x 16 nodes and must have the 20 x 16 "
-                          "of the outermost domain"),
+    const Refusal r = Run(domains, {{level, "", "", 0.0f}});
+    EXPECT_EQ(r.code, Source_Size_Mismatch);
+    EXPECT_NE(r.errors.find("Cannot read " + level +
+                            ": a source grid has 19 x 16 nodes and must have the 20 x 16 "
+                            "of the outermost domain"),
               std::string::npos)
-        << errors;
+        << r.errors;
 }
 
 // Every output of a domain goes into its bathymetry's folder under the same
@@ -50,18 +61,11 @@ TEST_P(EngineInput, TwoDomainsInOneFolderAreRefused)
     std::vector<RuvoDomain> domains;
     domains.emplace_back(outer);
     domains.emplace_back(inner);
-    std::vector<RuvoFaultInput> faults = {{level, "", "", 0.0f}};
-    RuvoSimulationOptions o = RuvoUtility::MakeDefaultOptions();
-    o.dt = 0.5f;
-    o.end = 0.1f;
-    EngineRun run(GetParam(), domains, faults);
-    ::testing::internal::CaptureStderr();
-    const RunResult r = run.Run(o);
-    const std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(r.initResult, Domains_Not_Descending);
-    EXPECT_NE(errors.find("domains 0 and 1 lie in the same folder " + domains[0].bathyFolder),
+    const Refusal r = Run(domains, {{level, "", "", 0.0f}});
+    EXPECT_EQ(r.code, Domains_Not_Descending);
+    EXPECT_NE(r.errors.find("domains 0 and 1 lie in the same folder " + domains[0].bathyFolder),
               std::string::npos)
-        << errors;
+        << r.errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllEngines, EngineInput, ::testing::ValuesIn(AllEngines()), EngineName);
