@@ -196,4 +196,27 @@ TEST(MarevaneRun, ReportsTheInitResultFirstThenTimedProgress)
     EXPECT_NE(line.find(" s elapsed, about "), std::string::npos) << line;
     EXPECT_NE(line.find(" s to go (ends at "), std::string::npos) << line;
 }
+// The rate counts the steps computed: with the variable step the second
+// engine's calls skip step numbers, each call still one step.
+TEST(MarevaneRun, CountsTheStepsComputedNotTheStepNumbersPassed)
+{
+    auto stepsOf = [](const RuvoDriverResult& r)
+    {
+        const std::size_t at = r.output.find("\nsteps: ");
+        return at == std::string::npos ? -1 : std::atoi(r.output.c_str() + at + 8);
+    };
+    RuvoTestFolder fixed("marevane_run_");
+    const RuvoDriverResult plain = RunDriver(WriteNestedProject(fixed.Dir()) + " --engine legacy");
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    EXPECT_EQ(stepsOf(plain), 26) << "steps 0 to 25\n" << plain.output;
+
+    RuvoTestFolder variable("marevane_run_");
+    const std::string project =
+        WriteNestedProject(variable.Dir(), [](RuvoSimulationOptions& o) { o.varDt = true; });
+    const RuvoDriverResult strided = RunDriver(project + " --engine legacy");
+    ASSERT_EQ(strided.status, 0) << strided.output;
+    const int steps = stepsOf(strided);
+    EXPECT_GT(steps, 0) << strided.output;
+    EXPECT_LT(steps, 26) << strided.output;
+}
 } // namespace

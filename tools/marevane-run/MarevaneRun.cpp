@@ -6,8 +6,8 @@
 // It prints the engine's "init result" as soon as Initialize has returned,
 // then a progress line every tenth of the run (simulated time, wall time so
 // far, estimated time to go and clock time of the end). The last line is
-// "cell-updates/s: N" (cells of all domains times steps, per second of the
-// run loop). The exit status is 0 after a run, the engine's code when
+// "cell-updates/s: N" (cells of all domains times the calls of Step, per
+// second of the run loop). The exit status is 0 after a run, the engine's code when
 // Initialize refused the run, the project reader's code when the project
 // cannot be read, 64 for a bad command line, 65 for a project whose run
 // does not end after it starts and 70 for a run that ended early on a
@@ -166,6 +166,9 @@ struct RunRecord
     std::string runError;
     int initResult = -1;
     unsigned maxStep = 0;
+    // Calls of Step that the run loop reported: with the variable step a call
+    // skips step numbers but still computes one step.
+    unsigned long long reportedSteps = 0;
     double dt = 0.0;           // seconds
     double startSeconds = 0.0; // model time of step 0
     RuvoStopwatch sinceInit;
@@ -189,6 +192,7 @@ public:
 
     void SetCurrent(unsigned step) override
     {
+        ++record.reportedSteps;
         const unsigned tenth = record.maxStep >= 10 ? record.maxStep / 10 : 1;
         if (step % tenth != 0)
         {
@@ -284,8 +288,9 @@ int Run(const EngineEntry& entry, std::vector<RuvoDomain>& domains, std::vector<
         std::fprintf(stderr, "the run ended early: %s\n", record.runError.c_str());
         return kRunFailed;
     }
-    // The run loop calls Step for 0 to the step count + 1.
-    const double steps = record.finalized ? double(record.maxStep) + 2.0 : double(record.maxStep);
+    // The run loop's call for the step count + 1 is not reported. (A stride
+    // may step over it: then the count has one call too many.)
+    const double steps = double(record.reportedSteps) + (record.finalized ? 1.0 : 0.0);
     std::printf("engine: %s\n", entry.name);
     std::printf("steps: %.0f\n", steps);
     std::printf("wall seconds: %.3f\n", record.runSeconds);
