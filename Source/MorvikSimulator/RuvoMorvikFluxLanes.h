@@ -423,6 +423,32 @@ RUVO_LANES_INLINE void Raise(float* p, Floats v)
     Store(p, Max(Load(p), v));
 }
 
+// powf(v, 4) of every lane where `wanted`: v^2 is exact in double and v^4
+// one rounding from the true power, so its float is the library's wherever
+// no float midpoint lies within a hair of it (a search over every float
+// found the library apart from it only within 0.002 ulp of a midpoint; the
+// margin here is at least 0.004 ulp). The library takes the other lanes.
+RUVO_LANES_INLINE Floats FourthPower(Floats v, FMask wanted)
+{
+    const Doubles square = Wide(v) * Wide(v);
+    const Doubles fourth = square * square;
+    constexpr double kMargin = 4.656612873077393e-10; // 2^-31
+    Floats power = Narrow(fourth);
+    const FMask uncertain =
+        wanted & ((Narrow(fourth * (1.0 - kMargin)) != power) | (Narrow(fourth * (1.0 + kMargin)) != power));
+    if (Any(uncertain))
+    {
+        for (int l = 0; l < kWidth; ++l)
+        {
+            if (uncertain[l])
+            {
+                power[l] = __builtin_powf(v[l], 4.0f);
+            }
+        }
+    }
+    return power;
+}
+
 // The largest momentum flux sqrtf(N^4 / DN^2 + M^4 / DM^2), with the float
 // powers taken only in lanes where the value can beat the stored one: the
 // same sum in double is within a few float roundings of it, so a lane whose
@@ -447,18 +473,8 @@ RUVO_LANES_INLINE void RaiseMomentumFlux(float* p, Floats M, Floats N, Floats DM
     {
         return;
     }
-    // Only the powers go to the library, lane by lane; the quotients, root
-    // and maximum are the same float operations on all lanes at once.
-    Floats n4{};
-    Floats m4{};
-    for (int l = 0; l < kWidth; ++l)
-    {
-        if (candidates[l])
-        {
-            n4[l] = __builtin_powf(N[l], 4.0f);
-            m4[l] = __builtin_powf(M[l], 4.0f);
-        }
-    }
+    const Floats n4 = FourthPower(N, candidates);
+    const Floats m4 = FourthPower(M, candidates);
     const Floats m = Sqrt(n4 / (DN * DN) + m4 / (DM * DM));
     Store(p, Select(candidates, Max(largest, m), largest));
 }

@@ -1,15 +1,18 @@
 // The flux kernels' own arc tangent: wherever it says its float bearing is
 // certain, it is the float of the library's bearing, bit for bit, and it is
 // certain for nearly every flow, so the library is rarely called; and its
-// friction power is as close to the library's as the kernels assume.
+// friction power is as close to the library's as the kernels assume; its
+// fourth powers are the library's bits.
 #include "RuvoMorvikFluxLanes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -103,4 +106,50 @@ TEST(MorvikLanes, PowerIsWithinItsMarginOfTheLibrarys)
     }
     EXPECT_LT(worst, 1e-14);
     std::printf("largest relative difference %.3g\n", worst);
+}
+
+// The momentum flux's fourth powers are the library's bits for every float:
+// a sweep over the whole range (with negative, infinite and NaN inputs) and
+// inputs whose power lies a few millionths of an ulp from a float midpoint,
+// where the rounded double power and the library part.
+TEST(MorvikLanes, FourthPowersAreTheLibrarysBits)
+{
+    std::vector<float> values = {1.00091863f,
+                                 2.38604164f,
+                                 5.54088593f,
+                                 12.6186695f,
+                                 28.3112659f,
+                                 62.7710533f,
+                                 147.673172f,
+                                 344.535553f,
+                                 787.44989f,
+                                 1771.6051f,
+                                 3936.76807f,
+                                 9131.09863f,
+                                 -0.0f,
+                                 0.0f,
+                                 1e-45f,
+                                 -1e30f,
+                                 std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN()};
+    for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 251u)
+    {
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(bits % 2 == 0 ? v : -v);
+    }
+    while (values.size() % kWidth != 0)
+    {
+        values.push_back(1.0f);
+    }
+    for (std::size_t k = 0; k < values.size(); k += kWidth)
+    {
+        const Floats lanes = FourthPower(Load(&values[k]), All(true));
+        for (int l = 0; l < kWidth; ++l)
+        {
+            const float expected = std::pow(values[k + l], 4.0f);
+            ASSERT_TRUE(SameBits(lanes[l], expected) || (std::isnan(lanes[l]) && std::isnan(expected)))
+                << values[k + l] << ": " << lanes[l] << " against " << expected;
+        }
+    }
 }
