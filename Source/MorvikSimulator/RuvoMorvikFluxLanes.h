@@ -194,9 +194,23 @@ RUVO_LANES_INLINE Doubles AdvectionFactor(const FluxColumns& c, const FluxConsta
     return kSpherical ? k.s * Wide(Load(c.dtOverDx + j)) : Splat(k.cartesianRatio * k.s);
 }
 
+// How the fluxes of a block are made: with the lanes' friction power, with
+// the library's, or still: where every flux that the block reads is zero,
+// the friction's stress is 0 and so is its factor, and every advection and
+// rotation term is a product with one of those fluxes, a signed zero that
+// leaves a non-zero sum as it is. The flux is then the pressure term alone,
+// with the same bits (a zero sum becomes +0 at the zero threshold either
+// way).
+enum class FluxPath
+{
+    LanesPower,
+    LibraryPower,
+    Still
+};
+
 // Rows j .. j + kWidth - 1 of the x flux; returns the new flux, and the flow depth
 // that the spherical form stores in `depthM` (`stored` where it does).
-template <bool kSpherical, bool kFastPower>
+template <bool kSpherical, FluxPath kPath>
 RUVO_LANES_INLINE Floats XFlux(const FluxColumns& c, const FluxConstants& k, DMask band, DMask live, int j,
                                Doubles& depthOut, DMask& stored, DMask& uncertain)
 {
@@ -212,14 +226,17 @@ RUVO_LANES_INLINE Floats XFlux(const FluxColumns& c, const FluxConstants& k, DMa
         Mean4(Load(c.Nc[2] + j), Load(c.Nc[1] + j), Load(c.Nc[1] + j - 1), Load(c.Nc[2] + j - 1));
     const DMask deepEnough = kSpherical ? !(depth < static_cast<double>(k.flowDepthLimit)) : !(depth <= kEps);
     const DMask active = live & flows & deepEnough;
-    DMask powered;
-    const Doubles F = Friction<kFastPower>(M, Nbar, Load(c.n + j), depth, k, active, powered);
+    DMask powered{};
+    const Doubles F =
+        kPath == FluxPath::Still
+            ? Doubles{}
+            : Friction<kPath == FluxPath::LanesPower>(M, Nbar, Load(c.n + j), depth, k, active, powered);
     Doubles magnitude;
     Doubles A = DampedLessPressure<kSpherical>(M, F, e0, e1, depth, c.gDtOverDx, k, j, magnitude);
 
     const Floats fm = Load(c.FM[1] + j);
     const DMask advects = band & Advects(h0, fm, k);
-    if (Any(advects & active))
+    if (kPath != FluxPath::Still && Any(advects & active))
     {
         const Doubles f = AdvectionFactor<kSpherical>(c, k, j);
         const Doubles dm = Wide(fm);
@@ -262,18 +279,18 @@ RUVO_LANES_INLINE Floats XFlux(const FluxColumns& c, const FluxConstants& k, DMa
     }
     if constexpr (kSpherical)
     {
-        if (k.coriolis)
+        if (kPath != FluxPath::Still && k.coriolis)
         {
             const Doubles rotation = k.s * 4.0 * Wide(Load(c.coriolisM + j)) * Nbar;
             A = A + rotation;
             magnitude = magnitude + Abs(rotation);
         }
     }
-    Doubles R = A / (1.0 + F);
+    Doubles R = kPath == FluxPath::Still ? A : A / (1.0 + F);
     const Doubles limit = kSpherical ? static_cast<double>(k.velocityLimit) * depth : 30.0 * depth;
-    uncertain = kFastPower ? PowerUncertain(powered, Max(Splat(k.frictionFloor), depth), M, R, F, magnitude,
-                                            0.0001, limit)
-                           : DMask{};
+    uncertain = kPath == FluxPath::LanesPower ? PowerUncertain(powered, Max(Splat(k.frictionFloor), depth), M,
+                                                               R, F, magnitude, 0.0001, limit)
+                                              : DMask{};
     R = Select(Abs(R) < 0.0001, Doubles{}, R);
     depthOut = depth;
     stored = kSpherical ? active : DMask{};
@@ -282,7 +299,7 @@ RUVO_LANES_INLINE Floats XFlux(const FluxColumns& c, const FluxConstants& k, DMa
 
 // Rows j .. j + kWidth - 1 of the y flux; the flow depth goes to `depthN` where
 // `stored`.
-template <bool kSpherical, bool kFastPower>
+template <bool kSpherical, FluxPath kPath>
 RUVO_LANES_INLINE Floats YFlux(const FluxColumns& c, const FluxConstants& k, DMask band, DMask live, int j,
                                Doubles& depthOut, DMask& stored, DMask& uncertain)
 {
@@ -297,14 +314,17 @@ RUVO_LANES_INLINE Floats YFlux(const FluxColumns& c, const FluxConstants& k, DMa
     const Doubles Mbar =
         Mean4(Load(c.Mc[2] + j), Load(c.Mc[2] + j + 1), Load(c.Mc[1] + j), Load(c.Mc[1] + j + 1));
     const DMask active = live & flows & !(depth < static_cast<double>(k.flowDepthLimit));
-    DMask powered;
-    const Doubles F = Friction<kFastPower>(N, Mbar, Load(c.n + j), depth, k, active, powered);
+    DMask powered{};
+    const Doubles F =
+        kPath == FluxPath::Still
+            ? Doubles{}
+            : Friction<kPath == FluxPath::LanesPower>(N, Mbar, Load(c.n + j), depth, k, active, powered);
     Doubles magnitude;
     Doubles A = DampedLessPressure<kSpherical>(N, F, e0, e1, depth, c.gDtOverDy, k, j, magnitude);
 
     const Floats fn = Load(c.FN[1] + j);
     const DMask advects = band & Advects(h0, fn, k);
-    if (Any(advects & active))
+    if (kPath != FluxPath::Still && Any(advects & active))
     {
         const Doubles f = AdvectionFactor<kSpherical>(c, k, j);
         const Doubles dn = Wide(fn);
@@ -347,19 +367,19 @@ RUVO_LANES_INLINE Floats YFlux(const FluxColumns& c, const FluxConstants& k, DMa
     }
     if constexpr (kSpherical)
     {
-        if (k.coriolis)
+        if (kPath != FluxPath::Still && k.coriolis)
         {
             const Doubles rotation = k.s * 4.0 * Wide(Load(c.coriolisN + j)) * Mbar;
             A = A - rotation;
             magnitude = magnitude + Abs(rotation);
         }
     }
-    Doubles R = A / (1.0 + F);
+    Doubles R = kPath == FluxPath::Still ? A : A / (1.0 + F);
     const double zeroBelow = kSpherical ? 0.0001 : 0.001;
     const Doubles limit = static_cast<double>(k.velocityLimit) * depth;
-    uncertain = kFastPower ? PowerUncertain(powered, Max(Splat(k.frictionFloor), depth), N, R, F, magnitude,
-                                            zeroBelow, limit)
-                           : DMask{};
+    uncertain = kPath == FluxPath::LanesPower ? PowerUncertain(powered, Max(Splat(k.frictionFloor), depth), N,
+                                                               R, F, magnitude, zeroBelow, limit)
+                                              : DMask{};
     R = Select(Abs(R) < zeroBelow, Doubles{}, R);
     depthOut = depth;
     stored = active;
@@ -522,6 +542,31 @@ RUVO_LANES_INLINE Floats FloatBearing(Floats M, Floats N, FMask& certain)
     return rounded;
 }
 
+// Whether the extremes of rows j .. j + kWidth - 1 stay as they are: where
+// neither flux moves, every speed, Froude number, drag and flux of the cell
+// is 0 (or NaN on a dry face, which raises nothing), so only a maximum below
+// 0 would rise; its Rouse number is 200 and it takes no direction. The
+// Cartesian flow depth rises regardless of the flow.
+template <bool spherical>
+RUVO_LANES_INLINE bool ExtremesStay(const ExtremeColumns& x, int j, Floats M, Floats N, Floats DM, Floats DN)
+{
+    if (Any((M != 0.0f) | (N != 0.0f)))
+    {
+        return false;
+    }
+    FMask rises = Load(x.rouse + j) != 200.0f;
+    for (const float* largest : {x.curMax, x.froude2Max, x.dragMax, x.froude2U, x.froude2V, x.nMax, x.mMax,
+                                 x.disFluxMax, x.momentumFluxMax})
+    {
+        rises |= Load(largest + j) < 0.0f;
+    }
+    if (!spherical)
+    {
+        rises |= Load(x.flowDepthMax + j) < (DM + DN) * 0.5f;
+    }
+    return !Any(rises);
+}
+
 // The extremes and the Rouse number of rows j .. j + kWidth - 1 after both fluxes;
 // `bearing(M, N)` is the scalar flow direction.
 template <bool spherical, typename Bearing>
@@ -673,6 +718,30 @@ RUVO_LANES_INLINE void PrefetchExtremes(const ExtremeColumns& x, int j)
     __builtin_prefetch(x.T + j);
 }
 
+// Whether every flux that the two fluxes of rows j .. j + kWidth - 1 read
+// is zero: the x fluxes of columns i - 2 .. i + 1 and the y fluxes of
+// i - 1 .. i + 1, from two rows below the block to one above it. A friction
+// coefficient without bound would make a stress of 0 times infinity.
+RUVO_LANES_INLINE bool StillAround(const FluxColumns& c, int j)
+{
+    FMask moving = !(Abs(Load(c.n + j)) < __builtin_inff());
+    const auto add = [&moving, j](const float* column, int below, int above)
+    {
+        for (int r = -below; r <= above; ++r)
+        {
+            moving |= Load(column + j + r) != 0.0f;
+        }
+    };
+    add(c.Mc[0], 0, 1);
+    add(c.Mc[1], 0, 1);
+    add(c.Mc[2], 1, 1);
+    add(c.Mc[3], 0, 1);
+    add(c.Nc[0], 0, 0);
+    add(c.Nc[1], 2, 1);
+    add(c.Nc[2], 2, 1);
+    return !Any(moving);
+}
+
 // Both fluxes of rows j .. j + kWidth - 1 and their flow depths.
 template <bool kSpherical>
 RUVO_LANES_INLINE void FluxBlock(const FluxColumns& c, const FluxConstants& k, bool bandColumn, int j)
@@ -690,15 +759,25 @@ RUVO_LANES_INLINE void FluxBlock(const FluxColumns& c, const FluxConstants& k, b
     DMask storedX;
     DMask storedY;
     DMask uncertain;
-    Floats M = XFlux<kSpherical, true>(c, k, band, live, j, depthX, storedX, uncertain);
-    if (Any(uncertain))
+    Floats M;
+    Floats N;
+    if (StillAround(c, j))
     {
-        M = XFlux<kSpherical, false>(c, k, band, live, j, depthX, storedX, uncertain);
+        M = XFlux<kSpherical, FluxPath::Still>(c, k, band, live, j, depthX, storedX, uncertain);
+        N = YFlux<kSpherical, FluxPath::Still>(c, k, band, live, j, depthY, storedY, uncertain);
     }
-    Floats N = YFlux<kSpherical, true>(c, k, band, live, j, depthY, storedY, uncertain);
-    if (Any(uncertain))
+    else
     {
-        N = YFlux<kSpherical, false>(c, k, band, live, j, depthY, storedY, uncertain);
+        M = XFlux<kSpherical, FluxPath::LanesPower>(c, k, band, live, j, depthX, storedX, uncertain);
+        if (Any(uncertain))
+        {
+            M = XFlux<kSpherical, FluxPath::LibraryPower>(c, k, band, live, j, depthX, storedX, uncertain);
+        }
+        N = YFlux<kSpherical, FluxPath::LanesPower>(c, k, band, live, j, depthY, storedY, uncertain);
+        if (Any(uncertain))
+        {
+            N = YFlux<kSpherical, FluxPath::LibraryPower>(c, k, band, live, j, depthY, storedY, uncertain);
+        }
     }
     Store(c.Mn + j, M);
     Store(c.Nn + j, N);
@@ -735,8 +814,15 @@ RUVO_LANES_INLINE int FluxColumnLanes(Domain& d, const RuvoMorvik::StepParams& p
         {
             PrefetchExtremes(x, j + kPrefetchRows);
         }
-        Extremes<kSpherical>(x, j, Load(c.Mn + j), Load(c.Nn + j), Load(c.depthM + j), Load(c.depthN + j),
-                             k.flowDepthLimit, tMinutes, p.sedimentAnalysisOn, bearing);
+        const Floats M = Load(c.Mn + j);
+        const Floats N = Load(c.Nn + j);
+        const Floats DM = Load(c.depthM + j);
+        const Floats DN = Load(c.depthN + j);
+        if (!ExtremesStay<kSpherical>(x, j, M, N, DM, DN))
+        {
+            Extremes<kSpherical>(x, j, M, N, DM, DN, k.flowDepthLimit, tMinutes, p.sedimentAnalysisOn,
+                                 bearing);
+        }
     }
     return end;
 }

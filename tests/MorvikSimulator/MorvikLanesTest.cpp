@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -152,4 +153,219 @@ TEST(MorvikLanes, FourthPowersAreTheLibrarysBits)
                 << values[k + l] << ": " << lanes[l] << " against " << expected;
         }
     }
+}
+
+namespace
+{
+bool SameLanes(Floats a, Floats b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool SameLanes(Doubles a, Doubles b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A small spherical domain of sea, shoal and land with uneven levels and
+// face depths, friction and rotation on, and every flux zero.
+struct StillSea
+{
+    static constexpr int kSize = 3 * kWidth + 6;
+    RuvoMorvikDomain d;
+    FluxConstants k{};
+
+    explicit StillSea(std::mt19937& random)
+    {
+        d.equation = 2;
+        d.coriolis = 1;
+        d.nx = kSize;
+        d.ny = kSize;
+        d.xMin = 140.0;
+        d.yMin = 30.0;
+        d.xMax = d.xMin + (kSize - 1) / 60.0;
+        d.yMax = d.yMin + (kSize - 1) / 60.0;
+        EXPECT_EQ(d.AllocateGrids(1), 0);
+        std::uniform_real_distribution<float> level(-0.5f, 0.5f);
+        std::uniform_int_distribution<int> kind(0, 5);
+        for (int i = 0; i <= kSize + 2; ++i)
+        {
+            for (int j = 0; j <= kSize + 2; ++j)
+            {
+                const int cell = kind(random);
+                const float h = cell == 0 ? -3.0f : (cell == 1 ? 0.05f : 40.0f);
+                const float e = h > 0.0f ? level(random) : -h;
+                d.depth[i][j] = h;
+                d.friction[i][j] = 0.025f;
+                d.eta[D::kNext][i][j] = e;
+                d.totalDepth[D::kNext][i][j] = h > 0.0f ? std::max(h + e, 0.0f) : 0.0f;
+                d.faceDepthM[i][j] = cell == 0 ? 0.0f : 40.0f + level(random);
+                d.faceDepthN[i][j] = cell == 0 ? 0.0f : 40.0f + level(random);
+            }
+        }
+        RuvoMorvik::ComputeSphericalCoefficients(RuvoMorvik::CellArcMinutes(d), 2.0, d);
+        k.s = 1.0;
+        k.dtTimesHalfG = 0.5 * 2.0 * kG;
+        k.frictionFloor = kEps;
+        k.flowDepthLimit = 0.1f;
+        k.velocityLimit = 20.0f;
+        k.wallDepthLimit = -40.0f;
+        k.linearDepth = 0.0f;
+        k.linear = false;
+        k.coriolis = true;
+        k.nx = kSize;
+        k.ny = kSize;
+    }
+    using D = RuvoMorvikDomain;
+};
+
+struct BlockFluxes
+{
+    Floats M, N;
+    Doubles depthX, depthY;
+    DMask storedX, storedY;
+};
+
+template <FluxPath kPath> BlockFluxes FluxesOf(const FluxColumns& c, const FluxConstants& k, int j)
+{
+    const DMask band = ~DMask{};
+    const DMask live = ~DMask{};
+    BlockFluxes b{};
+    DMask uncertain;
+    b.M = XFlux<true, kPath>(c, k, band, live, j, b.depthX, b.storedX, uncertain);
+    b.N = YFlux<true, kPath>(c, k, band, live, j, b.depthY, b.storedY, uncertain);
+    return b;
+}
+} // namespace
+
+// Where a block's neighbourhood holds no flux, the pressure term alone gives
+// the bits of the whole formula; one flux anywhere near the block, in either
+// direction, either leaves that still or is seen.
+TEST(MorvikLanes, StillBlocksGiveTheFullFormulasBits)
+{
+    std::mt19937 random(11);
+    std::unique_ptr<StillSea> sea;
+    constexpr int i = StillSea::kSize / 2;
+    constexpr int j = kWidth + 2;
+    std::uniform_int_distribution<int> column(i - 3, i + 3);
+    std::uniform_int_distribution<int> row(j - 3, j + kWidth + 2);
+    std::uniform_real_distribution<float> flux(-2.0f, 2.0f);
+    int still = 0;
+    int seen = 0;
+    for (int trial = 0; trial < 4000; ++trial)
+    {
+        // A different sea every so often, with no flux at all in its first
+        // trial and one flux in each of the others.
+        if (trial % 200 == 0)
+        {
+            sea = std::make_unique<StillSea>(random);
+        }
+        RuvoMorvikDomain& d = sea->d;
+        RuvoMorvikGrid& grid =
+            trial % 2 == 0 ? d.fluxM[RuvoMorvikDomain::kCur] : d.fluxN[RuvoMorvikDomain::kCur];
+        const int fi = column(random);
+        const int fj = row(random);
+        if (trial % 200 != 0)
+        {
+            grid[fi][fj] = flux(random);
+        }
+        const FluxColumns c = ColumnsOf<true>(d, i);
+        if (StillAround(c, j))
+        {
+            ++still;
+            const BlockFluxes lean = FluxesOf<FluxPath::Still>(c, sea->k, j);
+            const BlockFluxes full = FluxesOf<FluxPath::LanesPower>(c, sea->k, j);
+            ASSERT_TRUE(SameLanes(lean.M, full.M) && SameLanes(lean.N, full.N) &&
+                        SameLanes(lean.depthX, full.depthX) && SameLanes(lean.depthY, full.depthY))
+                << "flux at [" << fi << "][" << fj << "], trial " << trial;
+        }
+        else
+        {
+            ++seen;
+        }
+        grid[fi][fj] = 0.0f;
+    }
+    EXPECT_GT(still, 100);
+    EXPECT_GT(seen, 100);
+}
+
+// Where a block's extremes are said to stay, the whole extremes update
+// leaves every one of them as it was: blocks without flow over dry, shallow
+// and deep faces, with maxima at, above and below zero, and Rouse numbers
+// of 200 and others.
+TEST(MorvikLanes, ExtremesThatStayAreLeftAsTheyWere)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> value(-1.0f, 3.0f);
+    std::uniform_int_distribution<int> pick(0, 7);
+    constexpr int kGrids = 21;
+    int stayed = 0;
+    for (int trial = 0; trial < 20000; ++trial)
+    {
+        const bool spherical = trial % 2 == 0;
+        // Most blocks as a run leaves them (maxima of 0 and above, Rouse
+        // numbers of 200), the others anything.
+        const bool settled = trial % 4 != 0;
+        std::vector<float> grids[kGrids];
+        for (auto& g : grids)
+        {
+            g.resize(kWidth);
+            for (float& v : g)
+            {
+                const int p = pick(random);
+                v = p == 1 ? 0.0f : (settled || p != 0 ? std::fabs(value(random)) : value(random));
+            }
+        }
+        // The Rouse numbers and the total depths.
+        for (int l = 0; l < kWidth; ++l)
+        {
+            grids[4][l] = settled || pick(random) != 0 ? 200.0f : 3.0f;
+            grids[20][l] = std::fabs(value(random));
+        }
+        ExtremeColumns x{grids[0].data(),  grids[1].data(),  grids[2].data(),  grids[3].data(),
+                         grids[4].data(),  grids[5].data(),  grids[6].data(),  grids[7].data(),
+                         grids[8].data(),  grids[9].data(),  grids[10].data(), grids[11].data(),
+                         grids[12].data(), grids[13].data(), grids[14].data(), grids[15].data(),
+                         grids[16].data(), grids[17].data(), grids[18].data(), grids[19].data(),
+                         grids[20].data()};
+        Floats M{};
+        Floats N{};
+        Floats DM;
+        Floats DN;
+        for (int l = 0; l < kWidth; ++l)
+        {
+            const float depths[] = {0.0f,  0.005f, 0.08f,
+                                    12.0f, -0.5f,  std::numeric_limits<float>::quiet_NaN()};
+            DM[l] = depths[pick(random) % 6];
+            DN[l] = depths[pick(random) % 6];
+        }
+        if (trial % 50 == 0)
+        {
+            M[pick(random)] = 0.3f;
+        }
+        const bool stays =
+            spherical ? ExtremesStay<true>(x, 0, M, N, DM, DN) : ExtremesStay<false>(x, 0, M, N, DM, DN);
+        if (!stays)
+        {
+            continue;
+        }
+        ++stayed;
+        std::vector<float> before[kGrids];
+        std::copy(std::begin(grids), std::end(grids), std::begin(before));
+        const auto bearing = [](double m, double n) { return RuvoMorvik::FlowBearing(m, n); };
+        if (spherical)
+        {
+            Extremes<true>(x, 0, M, N, DM, DN, 0.1f, 7.0f, trial % 3 == 0, bearing);
+        }
+        else
+        {
+            Extremes<false>(x, 0, M, N, DM, DN, 0.1f, 7.0f, trial % 3 == 0, bearing);
+        }
+        for (int g = 0; g < kGrids; ++g)
+        {
+            ASSERT_EQ(std::memcmp(before[g].data(), grids[g].data(), kWidth * sizeof(float)), 0)
+                << "grid " << g << " of trial " << trial << (spherical ? ", spherical" : ", Cartesian");
+        }
+    }
+    EXPECT_GT(stayed, 100);
 }
