@@ -718,27 +718,28 @@ RUVO_LANES_INLINE void PrefetchExtremes(const ExtremeColumns& x, int j)
     __builtin_prefetch(x.T + j);
 }
 
+// The lanes of the blocks that start `from` .. `to` rows after p where a
+// value is not zero.
+RUVO_LANES_INLINE FMask NonZero(const float* p, int from, int to)
+{
+    FMask any{};
+    for (int r = from; r <= to; ++r)
+    {
+        any |= Load(p + r) != 0.0f;
+    }
+    return any;
+}
+
 // Whether every flux that the two fluxes of rows j .. j + kWidth - 1 read
 // is zero: the x fluxes of columns i - 2 .. i + 1 and the y fluxes of
 // i - 1 .. i + 1, from two rows below the block to one above it. A friction
 // coefficient without bound would make a stress of 0 times infinity.
 RUVO_LANES_INLINE bool StillAround(const FluxColumns& c, int j)
 {
-    FMask moving = !(Abs(Load(c.n + j)) < __builtin_inff());
-    const auto add = [&moving, j](const float* column, int below, int above)
-    {
-        for (int r = -below; r <= above; ++r)
-        {
-            moving |= Load(column + j + r) != 0.0f;
-        }
-    };
-    add(c.Mc[0], 0, 1);
-    add(c.Mc[1], 0, 1);
-    add(c.Mc[2], 1, 1);
-    add(c.Mc[3], 0, 1);
-    add(c.Nc[0], 0, 0);
-    add(c.Nc[1], 2, 1);
-    add(c.Nc[2], 2, 1);
+    const FMask moving = ~(Abs(Load(c.n + j)) < __builtin_inff()) | NonZero(c.Mc[0] + j, 0, 1) |
+                         NonZero(c.Mc[1] + j, 0, 1) | NonZero(c.Mc[2] + j, -1, 1) |
+                         NonZero(c.Mc[3] + j, 0, 1) | NonZero(c.Nc[0] + j, 0, 0) |
+                         NonZero(c.Nc[1] + j, -2, 1) | NonZero(c.Nc[2] + j, -2, 1);
     return !Any(moving);
 }
 
@@ -785,8 +786,25 @@ RUVO_LANES_INLINE void FluxBlock(const FluxColumns& c, const FluxConstants& k, b
     Store(c.depthN + j, Select(Narrow(storedY), Narrow(depthY), Load(c.depthN + j)));
 }
 
-// Phase 2 on rows jBegin .. jBegin + kWidth k - 1 of column i, as many whole
-// blocks of kWidth as fit below jEnd; returns the first row not done. The
+// The extremes of rows j .. j + kWidth - 1 from the fluxes and flow depths
+// that the block stored, unless they stay as they are.
+template <bool kSpherical, typename Bearing>
+RUVO_LANES_INLINE void ExtremesBlock(const ExtremeColumns& x, const FluxColumns& c, int j, float L,
+                                     float tMinutes, bool sedimentOn, Bearing bearing)
+{
+    const Floats M = Load(c.Mn + j);
+    const Floats N = Load(c.Nn + j);
+    const Floats DM = Load(c.depthM + j);
+    const Floats DN = Load(c.depthN + j);
+    if (!ExtremesStay<kSpherical>(x, j, M, N, DM, DN))
+    {
+        Extremes<kSpherical>(x, j, M, N, DM, DN, L, tMinutes, sedimentOn, bearing);
+    }
+}
+
+// Phase 2 on rows jBegin .. jEnd - 1 of column i, in blocks of kWidth; a
+// column of fewer rows is left to the cell code. Returns the first row not
+// done. The
 // fluxes of the column come first and its extremes after them, from what
 // the first loop stored: two short loops whose blocks the processor can
 // overlap, where one long one would leave it waiting on each block's chain
@@ -798,6 +816,11 @@ RUVO_LANES_INLINE int FluxColumnLanes(Domain& d, const RuvoMorvik::StepParams& p
     const FluxColumns c = ColumnsOf<kSpherical>(d, i);
     const bool bandColumn = !kSpherical || (2 < i && i < k.nx - 2);
     const int end = jBegin + (jEnd - jBegin) / kWidth * kWidth;
+    // The rows beyond the last whole block go with one more block that ends
+    // at jEnd, so that no row is left to the slower cell code. It takes some
+    // rows a second time, which changes nothing: a block's fluxes read none
+    // of what it writes, and its extremes only rise to what they then hold.
+    const int tail = end < jEnd && end > jBegin ? jEnd - kWidth : end;
     for (int j = jBegin; j < end; j += kWidth)
     {
         if (PrefetchesAt(j, jBegin))
@@ -805,6 +828,10 @@ RUVO_LANES_INLINE int FluxColumnLanes(Domain& d, const RuvoMorvik::StepParams& p
             PrefetchFluxes(c, j + kPrefetchRows);
         }
         FluxBlock<kSpherical>(c, k, bandColumn, j);
+    }
+    if (tail != end)
+    {
+        FluxBlock<kSpherical>(c, k, bandColumn, tail);
     }
     const ExtremeColumns x = ExtremesOf(d, i);
     const float tMinutes = static_cast<float>(p.timeSeconds / 60.0);
@@ -814,16 +841,12 @@ RUVO_LANES_INLINE int FluxColumnLanes(Domain& d, const RuvoMorvik::StepParams& p
         {
             PrefetchExtremes(x, j + kPrefetchRows);
         }
-        const Floats M = Load(c.Mn + j);
-        const Floats N = Load(c.Nn + j);
-        const Floats DM = Load(c.depthM + j);
-        const Floats DN = Load(c.depthN + j);
-        if (!ExtremesStay<kSpherical>(x, j, M, N, DM, DN))
-        {
-            Extremes<kSpherical>(x, j, M, N, DM, DN, k.flowDepthLimit, tMinutes, p.sedimentAnalysisOn,
-                                 bearing);
-        }
+        ExtremesBlock<kSpherical>(x, c, j, k.flowDepthLimit, tMinutes, p.sedimentAnalysisOn, bearing);
     }
-    return end;
+    if (tail != end)
+    {
+        ExtremesBlock<kSpherical>(x, c, tail, k.flowDepthLimit, tMinutes, p.sedimentAnalysisOn, bearing);
+    }
+    return tail == end ? end : jEnd;
 }
 } // namespace RuvoMorvikLanes
