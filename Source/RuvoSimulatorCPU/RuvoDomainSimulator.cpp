@@ -223,7 +223,8 @@ RuvoDomainSimulator::RuvoDomainSimulator(const RuvoDomain* domain_, const RuvoSi
       domain(domain_), options(options_), outerProps(outerProps_),
       nx(static_cast<int>(AtLeastOne(domain_->gridProps.nx))),
       ny(static_cast<int>(AtLeastOne(domain_->gridProps.ny))), stateA(nx, ny), stateB(nx, ny), restA(nx, ny),
-      restB(nx, ny), friction(friction_), depth(nx, ny), output(sink, domain_, options_, index_),
+      restB(nx, ny), blocks(ny, kRowLookWork + double(restA.SegmentsPerRow()) * RuvoRestMap::kSegment),
+      friction(friction_), depth(nx, ny), output(sink, domain_, options_, index_),
       rowCos(spherical ? ny : 1, 1, Border), rowSin(spherical ? ny : 1, 1, Border)
 {
     stepGeneration = NewStepGeneration();
@@ -769,49 +770,56 @@ void RuvoDomainSimulator::PrepareTeam(int threads)
         edgeLevelsReady = std::make_unique<EdgeLevelsReady[]>(std::size_t(threads));
         teamCapacity = threads;
     }
-    ShareRows(threads);
-    plannedTeam = threads;
-}
-
-void RuvoDomainSimulator::ShareRows(int threads)
-{
-    const RuvoRestMap& rest = CurrentRest();
-    restlessSegments.resize(std::size_t(ny));
-    workBefore.resize(std::size_t(ny) + 1);
-    for (int y = 0; y < ny; ++y)
+    pace.Fit(threads);
+    if (blocks.Team() == threads)
     {
-        restlessSegments[y] = rest.RestlessSegments(y);
+        pace.Update(blocks.PlannedWork());
     }
-    // A row costs the look at its flags, and the cells of every segment that
-    // may move: those of the busiest row within the stencils' reach, so that
-    // the rows ahead of a wave count as moving.
-    workBefore[0] = 0.0;
-    for (int y = 0; y < ny; ++y)
-    {
-        int busiest = 0;
-        for (int row = std::max(0, y - kLevelReach); row <= std::min(ny - 1, y + kLevelReach); ++row)
-        {
-            busiest = std::max(busiest, restlessSegments[row]);
-        }
-        workBefore[y + 1] = workBefore[y] + kRowLookWork + double(busiest) * RuvoRestMap::kSegment;
-    }
-    blockStarts.resize(std::size_t(threads) + 1);
-    int y = 0;
+    shares.resize(std::size_t(threads));
     for (int t = 0; t < threads; ++t)
     {
-        const double due = workBefore[ny] * t / threads;
-        while (y < ny && workBefore[y] < due)
-        {
-            ++y;
-        }
-        blockStarts[t] = y;
+        shares[std::size_t(t)] = pace.Share(t);
     }
-    blockStarts[threads] = ny;
+    blocks.Split(threads, shares.data());
+    plannedTeam = threads;
 }
 
 int RuvoDomainSimulator::BlockStart(int t, int team) const
 {
-    return team == plannedTeam ? blockStarts[std::size_t(t)] : EvenBlockBegin(ny, t, team);
+    return team == plannedTeam ? blocks.Start(t) : EvenBlockBegin(ny, t, team);
+}
+
+bool RuvoDomainSimulator::PlannedTeamRuns() const
+{
+    return omp_get_num_threads() == plannedTeam;
+}
+
+void RuvoDomainSimulator::TellRowWork(int begin, int end)
+{
+    thread_local std::vector<int> restless;
+    thread_local std::vector<double> work;
+    const RuvoRestMap& rest = NextRest();
+    const int count = end - begin;
+    restless.resize(std::size_t(count));
+    work.resize(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+    {
+        restless[i] = rest.RestlessSegments(begin + i);
+    }
+    // A row costs the look at its flags, and the cells of every segment that
+    // may move: those of the busiest row within the stencils' reach, so that
+    // the rows ahead of a wave count as moving. (Rows of the neighbouring
+    // blocks are still being written.)
+    for (int i = 0; i < count; ++i)
+    {
+        int busiest = 0;
+        for (int j = std::max(0, i - kLevelReach); j <= std::min(count - 1, i + kLevelReach); ++j)
+        {
+            busiest = std::max(busiest, restless[j]);
+        }
+        work[i] = kRowLookWork + double(busiest) * RuvoRestMap::kSegment;
+    }
+    blocks.Tell(omp_get_thread_num(), work.data());
 }
 
 void RuvoDomainSimulator::ThisThreadsBlock(int& begin, int& end) const
@@ -852,6 +860,11 @@ void RuvoDomainSimulator::ApplyMassAndMomentum(bool snapshot)
     int begin = 0;
     int end = 0;
     ThisThreadsBlock(begin, end);
+    const bool timed = PlannedTeamRuns() && plannedTeam > 1;
+    if (timed)
+    {
+        pace.StartWork(omp_get_thread_num());
+    }
     // The levels that the neighbouring blocks' seams read come first, so
     // that they are final long before any neighbour asks for them.
     const int headEnd = std::min(begin + kLevelReach, end);
@@ -878,6 +891,10 @@ void RuvoDomainSimulator::ApplyMassAndMomentum(bool snapshot)
             MomentumRow(y - kLevelReach, snapshot);
         }
     }
+    if (timed)
+    {
+        pace.StopWork(omp_get_thread_num());
+    }
 }
 
 void RuvoDomainSimulator::ApplyMomentumSeams(bool snapshot)
@@ -886,6 +903,12 @@ void RuvoDomainSimulator::ApplyMomentumSeams(bool snapshot)
     int end = 0;
     ThisThreadsBlock(begin, end);
     AwaitNeighbourLevels();
+    const bool planned = PlannedTeamRuns();
+    const bool timed = planned && plannedTeam > 1;
+    if (timed)
+    {
+        pace.StartWork(omp_get_thread_num());
+    }
     const int headEnd = std::min(begin + kLevelReach, end);
     for (int y = begin; y < headEnd; ++y)
     {
@@ -894,6 +917,14 @@ void RuvoDomainSimulator::ApplyMomentumSeams(bool snapshot)
     for (int y = std::max(end - kLevelReach, headEnd); y < end; ++y)
     {
         MomentumRow(y, snapshot);
+    }
+    if (planned)
+    {
+        TellRowWork(begin, end);
+    }
+    if (timed)
+    {
+        pace.StopWork(omp_get_thread_num());
     }
 }
 

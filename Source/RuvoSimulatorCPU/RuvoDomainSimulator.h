@@ -6,8 +6,10 @@
 #include "RuvoDomainState.h"
 #include "RuvoGauge.h"
 #include "RuvoRestMap.h"
+#include "RuvoRowBlocks.h"
 #include "RuvoScheme.h"
 #include "RuvoSimulationOptions.h"
+#include "RuvoTeamPace.h"
 #include "RuvoTimeSeries.h"
 
 #include <atomic>
@@ -49,8 +51,8 @@ public:
     void MomentumTopDown(const RuvoDomainSimulator& parent);
     // Before the step region, on its calling thread: shares the rows among a
     // team of `threads` by the work the current state leaves (water at rest
-    // costs next to nothing), and room for the team to tell one another which
-    // new levels are final.
+    // costs next to nothing) and by each thread's pace in the last steps, and
+    // room for the team to tell one another which new levels are final.
     void PrepareTeam(int threads);
     // Mass, then momentum, of this thread's block of rows. The momentum of
     // the two rows at each end of a block needs the neighbouring blocks'
@@ -117,11 +119,14 @@ private:
     template <bool Checked>
     void MomentumCells(const RuvoScheme::View<Checked>& v, int y, int xBegin, int xEnd);
     float RowFactor(int r) const;
-    // Splits the rows into blocks of equal work for a team of `threads`.
-    void ShareRows(int threads);
     // The first row of thread t's block in a team of `team` (t = team: ny).
     int BlockStart(int t, int team) const;
     void ThisThreadsBlock(int& begin, int& end) const;
+    // Whether the running team is the one the rows were shared for.
+    bool PlannedTeamRuns() const;
+    // What each row of this thread's block will cost in the next step, by
+    // the segments of the new state that it may not leave alone.
+    void TellRowWork(int begin, int end);
     // The edge levels of this thread's block are final (this step).
     void PublishEdgeLevels();
     // Returns once every block within two rows of this thread's is final.
@@ -152,11 +157,11 @@ private:
     };
     std::unique_ptr<EdgeLevelsReady[]> edgeLevelsReady;
     int teamCapacity = 0;
-    // The first row of each thread's block and, last, ny, for a team of
-    // plannedTeam; a team of another size splits the rows evenly.
-    std::vector<int> blockStarts;
-    std::vector<int> restlessSegments; // of each row of the current state
-    std::vector<double> workBefore;    // the work of the rows before each row
+    // The blocks of rows of a team of plannedTeam; a team of another size
+    // splits the rows evenly.
+    RuvoRowBlocks blocks;
+    RuvoTeamPace pace;
+    std::vector<double> shares; // of each thread, room for PrepareTeam
     int plannedTeam = 0;
     const Ruvo2DArray<float>* friction;
     Ruvo2DArray<float> depth;
