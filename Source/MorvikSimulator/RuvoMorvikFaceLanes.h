@@ -5,7 +5,9 @@
 
 // The face depths and walls of momentum phase 1 on eight rows of a column at
 // once, in the operations of the cell code (FaceDepthColumn in
-// RuvoMorvikNumerics.cpp).
+// RuvoMorvikNumerics.cpp). The face depths go to faceDepthM and faceDepthN
+// alone: the flux kernel, which covers every row that this one does, gives
+// depthM and depthN either a flow depth or these.
 namespace RuvoMorvikLanes
 {
 // The interior rows 2 .. of inner column i in whole blocks of eight below
@@ -21,8 +23,6 @@ template <bool kSpherical> RUVO_LANES_INLINE int FaceDepthLanes(RuvoMorvikDomain
     const float* Tn1 = d.totalDepth[D::kNext][i + 1];
     const float* en = d.eta[D::kNext][i];
     const float* h = d.depth[i];
-    float* depthM = d.depthM[i];
-    float* depthN = d.depthN[i];
     float* faceM = d.faceDepthM[i];
     float* faceN = d.faceDepthN[i];
     Floats deepest = Splat(report);
@@ -35,9 +35,7 @@ template <bool kSpherical> RUVO_LANES_INLINE int FaceDepthLanes(RuvoMorvikDomain
         Floats dn = (tc0 + tn0 + Load(Tn0 + j + 1) + Load(Tc0 + j + 1)) * 0.25f;
         dm = Select(dm < kEpsF, Floats{}, dm);
         dn = Select(dn < kEpsF, Floats{}, dn);
-        Store(depthM + j, dm);
         Store(faceM + j, dm);
-        Store(depthN + j, dn);
         Store(faceN + j, dn);
         const Floats level = Load(en + j);
         const Floats bottom = Load(h + j);

@@ -640,7 +640,7 @@ RUVO_LANES_INLINE void Extremes(const ExtremeColumns& x, int j, Floats M, Floats
         {
             Store(x.froude2Max + j, Select(larger, Min(fr2, Splat(99999.0f)), largest));
             Store(x.curAtFroude2Max + j,
-                  Select(larger, Min(speed, Splat(99999.0f)), Load(x.curAtFroude2Max + j)));
+                   Select(larger, Min(speed, Splat(99999.0f)), Load(x.curAtFroude2Max + j)));
             Store(x.depthAtFroude2Max + j, Select(larger, meanDepth, Load(x.depthAtFroude2Max + j)));
             Store(x.timeAtFroude2Max + j, Select(larger, Splat(tMinutes), Load(x.timeAtFroude2Max + j)));
         }
@@ -782,8 +782,10 @@ RUVO_LANES_INLINE void FluxBlock(const FluxColumns& c, const FluxConstants& k, b
     }
     Store(c.Mn + j, M);
     Store(c.Nn + j, N);
-    Store(c.depthM + j, Select(Narrow(storedX), Narrow(depthX), Load(c.depthM + j)));
-    Store(c.depthN + j, Select(Narrow(storedY), Narrow(depthY), Load(c.depthN + j)));
+    // Phase 1 left the face depths of these rows in faceDepthM and
+    // faceDepthN alone: the faces without a flow depth take them here.
+    Store(c.depthM + j, Select(Narrow(storedX), Narrow(depthX), Load(c.FM[1] + j)));
+    Store(c.depthN + j, Select(Narrow(storedY), Narrow(depthY), Load(c.FN[1] + j)));
 }
 
 // The extremes of rows j .. j + kWidth - 1 from the fluxes and flow depths

@@ -22,14 +22,14 @@ constexpr float kDt = 2.0f;
 // Grids one cell's step reads plus grids it writes, each counted once as the
 // triad counts its arrays (no write-allocate), for a wet cell of a passing
 // wave: mass 8 + 6 (fluxes, levels, depth, four level extremes; new level,
-// both total depths, three extremes), face depths 4 + 4, fluxes 8 + 5 and
+// both total depths, three extremes), face depths 4 + 2, fluxes 8 + 5 and
 // their extremes 12 + 8, level copy 2 + 4. The spherical coefficients vary by
 // row alone and are read from one column that stays in cache, and the copy
 // of the levels reads what the fluxes of the same column have just read:
 // neither streams from memory.
 double BytesPerCell()
 {
-    const int grids = 14 + 8 + 13 + 20 + 6;
+    const int grids = 14 + 6 + 13 + 20 + 6;
     return grids * static_cast<double>(sizeof(float));
 }
 
