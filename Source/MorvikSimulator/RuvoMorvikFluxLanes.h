@@ -544,9 +544,10 @@ RUVO_LANES_INLINE Floats FloatBearing(Floats M, Floats N, FMask& certain)
 
 // Whether the extremes of rows j .. j + kWidth - 1 stay as they are: where
 // neither flux moves, every speed, Froude number, drag and flux of the cell
-// is 0 (or NaN on a dry face, which raises nothing), so only a maximum below
-// 0 would rise; its Rouse number is 200 and it takes no direction. The
-// Cartesian flow depth rises regardless of the flow.
+// is 0 (or NaN on a dry face, which raises nothing), and the maxima that
+// they would raise start at 0 and only ever rise, so none is below 0; its
+// Rouse number is 200 and it takes no direction. The Cartesian flow depth
+// rises regardless of the flow.
 template <bool spherical>
 RUVO_LANES_INLINE bool ExtremesStay(const ExtremeColumns& x, int j, Floats M, Floats N, Floats DM, Floats DN)
 {
@@ -555,11 +556,6 @@ RUVO_LANES_INLINE bool ExtremesStay(const ExtremeColumns& x, int j, Floats M, Fl
         return false;
     }
     FMask rises = Load(x.rouse + j) != 200.0f;
-    for (const float* largest : {x.curMax, x.froude2Max, x.dragMax, x.froude2U, x.froude2V, x.nMax, x.mMax,
-                                 x.disFluxMax, x.momentumFluxMax})
-    {
-        rises |= Load(largest + j) < 0.0f;
-    }
     if (!spherical)
     {
         rises |= Load(x.flowDepthMax + j) < (DM + DN) * 0.5f;
@@ -640,7 +636,7 @@ RUVO_LANES_INLINE void Extremes(const ExtremeColumns& x, int j, Floats M, Floats
         {
             Store(x.froude2Max + j, Select(larger, Min(fr2, Splat(99999.0f)), largest));
             Store(x.curAtFroude2Max + j,
-                   Select(larger, Min(speed, Splat(99999.0f)), Load(x.curAtFroude2Max + j)));
+                  Select(larger, Min(speed, Splat(99999.0f)), Load(x.curAtFroude2Max + j)));
             Store(x.depthAtFroude2Max + j, Select(larger, meanDepth, Load(x.depthAtFroude2Max + j)));
             Store(x.timeAtFroude2Max + j, Select(larger, Splat(tMinutes), Load(x.timeAtFroude2Max + j)));
         }
@@ -701,6 +697,22 @@ RUVO_LANES_INLINE void PrefetchFluxes(const FluxColumns& c, int j)
     {
         __builtin_prefetch(p + j, 1);
     }
+}
+
+// Whether any new flux of the line of rows from j moves, or the line lies
+// beyond jEnd: the extremes of still water are not read.
+RUVO_LANES_INLINE bool FlowsAhead(const FluxColumns& c, int j, int jEnd)
+{
+    if (j + kRowsPerLine > jEnd)
+    {
+        return true;
+    }
+    FMask moving{};
+    for (int r = 0; r < kRowsPerLine; r += kWidth)
+    {
+        moving |= (Load(c.Mn + j + r) != 0.0f) | (Load(c.Nn + j + r) != 0.0f);
+    }
+    return Any(moving);
 }
 
 RUVO_LANES_INLINE void PrefetchExtremes(const ExtremeColumns& x, int j)
@@ -839,7 +851,7 @@ RUVO_LANES_INLINE int FluxColumnLanes(Domain& d, const RuvoMorvik::StepParams& p
     const float tMinutes = static_cast<float>(p.timeSeconds / 60.0);
     for (int j = jBegin; j < end; j += kWidth)
     {
-        if (PrefetchesAt(j, jBegin))
+        if (PrefetchesAt(j, jBegin) && FlowsAhead(c, j + kPrefetchRows, jEnd))
         {
             PrefetchExtremes(x, j + kPrefetchRows);
         }

@@ -291,8 +291,8 @@ TEST(MorvikLanes, StillBlocksGiveTheFullFormulasBits)
 
 // Where a block's extremes are said to stay, the whole extremes update
 // leaves every one of them as it was: blocks without flow over dry, shallow
-// and deep faces, with maxima at, above and below zero, and Rouse numbers
-// of 200 and others.
+// and deep faces, with maxima of 0 and above (as every run's are), other
+// extremes of any sign, and Rouse numbers of 200 and others.
 TEST(MorvikLanes, ExtremesThatStayAreLeftAsTheyWere)
 {
     std::mt19937 random(5);
@@ -303,17 +303,17 @@ TEST(MorvikLanes, ExtremesThatStayAreLeftAsTheyWere)
     for (int trial = 0; trial < 20000; ++trial)
     {
         const bool spherical = trial % 2 == 0;
-        // Most blocks as a run leaves them (maxima of 0 and above, Rouse
-        // numbers of 200), the others anything.
+        // Most blocks with the Rouse numbers that still water leaves.
         const bool settled = trial % 4 != 0;
         std::vector<float> grids[kGrids];
-        for (auto& g : grids)
+        for (int g = 0; g < kGrids; ++g)
         {
-            g.resize(kWidth);
-            for (float& v : g)
+            const bool maximum = g == 0 || g == 1 || g == 7 || (g >= 11 && g <= 17) || g == 19;
+            grids[g].resize(kWidth);
+            for (float& v : grids[g])
             {
                 const int p = pick(random);
-                v = p == 1 ? 0.0f : (settled || p != 0 ? std::fabs(value(random)) : value(random));
+                v = p == 1 ? 0.0f : (maximum || p != 0 ? std::fabs(value(random)) : value(random));
             }
         }
         // The Rouse numbers and the total depths.
