@@ -772,30 +772,32 @@ RUVO_LANES_INLINE void FluxBlock(const FluxColumns& c, const FluxConstants& k, b
     DMask storedX;
     DMask storedY;
     DMask uncertain;
-    Floats M;
-    Floats N;
+    // Phase 1 left the face depths of these rows in faceDepthM and
+    // faceDepthN alone: the faces without a flow depth take them here.
     if (StillAround(c, j))
     {
-        M = XFlux<kSpherical, FluxPath::Still>(c, k, band, live, j, depthX, storedX, uncertain);
-        N = YFlux<kSpherical, FluxPath::Still>(c, k, band, live, j, depthY, storedY, uncertain);
+        // Still water, mostly, to which the last step gave the same values:
+        // they are only written where they differ.
+        const Floats M = XFlux<kSpherical, FluxPath::Still>(c, k, band, live, j, depthX, storedX, uncertain);
+        const Floats N = YFlux<kSpherical, FluxPath::Still>(c, k, band, live, j, depthY, storedY, uncertain);
+        Update(c.Mn + j, M);
+        Update(c.Nn + j, N);
+        Update(c.depthM + j, Select(Narrow(storedX), Narrow(depthX), Load(c.FM[1] + j)));
+        Update(c.depthN + j, Select(Narrow(storedY), Narrow(depthY), Load(c.FN[1] + j)));
+        return;
     }
-    else
+    Floats M = XFlux<kSpherical, FluxPath::LanesPower>(c, k, band, live, j, depthX, storedX, uncertain);
+    if (Any(uncertain))
     {
-        M = XFlux<kSpherical, FluxPath::LanesPower>(c, k, band, live, j, depthX, storedX, uncertain);
-        if (Any(uncertain))
-        {
-            M = XFlux<kSpherical, FluxPath::LibraryPower>(c, k, band, live, j, depthX, storedX, uncertain);
-        }
-        N = YFlux<kSpherical, FluxPath::LanesPower>(c, k, band, live, j, depthY, storedY, uncertain);
-        if (Any(uncertain))
-        {
-            N = YFlux<kSpherical, FluxPath::LibraryPower>(c, k, band, live, j, depthY, storedY, uncertain);
-        }
+        M = XFlux<kSpherical, FluxPath::LibraryPower>(c, k, band, live, j, depthX, storedX, uncertain);
+    }
+    Floats N = YFlux<kSpherical, FluxPath::LanesPower>(c, k, band, live, j, depthY, storedY, uncertain);
+    if (Any(uncertain))
+    {
+        N = YFlux<kSpherical, FluxPath::LibraryPower>(c, k, band, live, j, depthY, storedY, uncertain);
     }
     Store(c.Mn + j, M);
     Store(c.Nn + j, N);
-    // Phase 1 left the face depths of these rows in faceDepthM and
-    // faceDepthN alone: the faces without a flow depth take them here.
     Store(c.depthM + j, Select(Narrow(storedX), Narrow(depthX), Load(c.FM[1] + j)));
     Store(c.depthN + j, Select(Narrow(storedY), Narrow(depthY), Load(c.FN[1] + j)));
 }

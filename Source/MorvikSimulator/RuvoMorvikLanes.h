@@ -158,6 +158,20 @@ template <typename M> RUVO_LANES_INLINE bool Any(M m)
     }
 }
 
+// Stores v at p unless p holds its bits already: a cache line that no lane
+// changes is not written back to memory.
+RUVO_LANES_INLINE void Update(float* p, Floats v)
+{
+    FMask oldBits;
+    FMask newBits;
+    std::memcpy(&oldBits, p, sizeof oldBits);
+    std::memcpy(&newBits, &v, sizeof newBits);
+    if (Any(oldBits != newBits))
+    {
+        Store(p, v);
+    }
+}
+
 // Square roots lane by lane: exact, as the scalar ones.
 RUVO_LANES_INLINE Doubles Sqrt(Doubles v)
 {

@@ -55,6 +55,16 @@ RUVO_LANES_INLINE int MassColumnLanes(RuvoMorvikDomain& d, const RuvoMorvik::Ste
         const Floats bottom = Load(h + j);
         // Equal fluxes on both faces of each axis leave the level as it is.
         const FMask balanced = (m1 == Load(Mc0 + j)) & (n1 == n0);
+        if (!Any(~balanced))
+        {
+            // Still water, mostly, whose levels and depths the last step
+            // left as they are here: they are only written where they differ.
+            const Floats total = level + bottom;
+            Update(en + j, level);
+            Update(Tn + j, total);
+            Update(Tc + j, total);
+            continue;
+        }
         Doubles divergence;
         Doubles e;
         if constexpr (kSpherical)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace RuvoMorvik
 {
@@ -1111,13 +1112,25 @@ enum CopiedFields
     kFluxes = 2  // fluxM and fluxN
 };
 
+// Rows 1..ny of a column, run by run, each run written only where it
+// differs: the runs of still water, which hold their values already, are
+// not written back to memory.
+void CopyChangedRows(const float* from, float* to, int ny)
+{
+    constexpr int kRun = 64;
+    for (int j = 1; j <= ny; j += kRun)
+    {
+        const std::size_t bytes = static_cast<std::size_t>(std::min(kRun, ny + 1 - j)) * sizeof(float);
+        if (std::memcmp(from + j, to + j, bytes) != 0)
+        {
+            std::memcpy(to + j, from + j, bytes);
+        }
+    }
+}
+
 void CopyColumn(D& d, int i, int fields)
 {
-    const auto copy = [&d, i](RuvoMorvikGrid* pair)
-    {
-        const float* next = pair[kNext][i];
-        std::copy(next + 1, next + d.ny + 1, pair[kCur][i] + 1);
-    };
+    const auto copy = [&d, i](RuvoMorvikGrid* pair) { CopyChangedRows(pair[kNext][i], pair[kCur][i], d.ny); };
     if (fields & kLevels)
     {
         copy(d.eta);
