@@ -95,11 +95,22 @@ RUVO_LANES_INLINE Doubles FlowDepth(Floats T0, Floats T1, Floats h0, Floats h1, 
     return Select(both, (Wide(T1) + Wide(T0)) * 0.5, Select(fromOne, h0e1, third));
 }
 
+// Where a friction power comes from: the lanes' quick one or their precise
+// one (within kRelativeError of the true power), or the library, lane by
+// lane.
+enum class PowerSource
+{
+    Quick,
+    Lanes,
+    Library
+};
+
+template <PowerSource kSource> constexpr double kRelativeError = kSource == PowerSource::Quick ? 1e-7 : 1e-13;
+
 // The friction factor, with the power taken only in the lanes of `needed`
 // whose stress is not 0 (where it is, the factor is exactly 0); `powered`
-// says where it was taken. With kFastPower the lanes take their own power,
-// else the library's, lane by lane.
-template <bool kFastPower>
+// says where it was taken.
+template <PowerSource kSource>
 RUVO_LANES_INLINE Doubles Friction(Doubles along, Doubles across, Floats n, Doubles depth,
                                    const FluxConstants& k, DMask needed, DMask& powered)
 {
@@ -110,7 +121,11 @@ RUVO_LANES_INLINE Doubles Friction(Doubles along, Doubles across, Floats n, Doub
     if (Any(powered))
     {
         const Doubles base = Max(Splat(k.frictionFloor), depth);
-        if constexpr (kFastPower)
+        if constexpr (kSource == PowerSource::Quick)
+        {
+            factor = Select(powered, stress / QuickPow(base, RuvoMorvik::kFrictionExponent), factor);
+        }
+        else if constexpr (kSource == PowerSource::Lanes)
         {
             factor = Select(powered, stress / Pow(base, RuvoMorvik::kFrictionExponent), factor);
         }
@@ -128,19 +143,20 @@ RUVO_LANES_INLINE Doubles Friction(Doubles along, Doubles across, Floats n, Doub
     return factor;
 }
 
-// Lanes whose flux, made with the lanes' own friction power, might not be
-// the float that the library's power gives. The two factors F differ by far
-// less than 1e-13 F; through R = ((1 - F) M - ...) / (1 + F) that moves R by
-// at most (|M| + |R|) F 1e-13, and every later rounding by an ulp of the
-// largest partial sum (`magnitude` bounds them all). A lane is certain when
-// neither the zero threshold, nor the limit, nor a float boundary lies
-// within twice that of R.
+// Lanes whose flux, made with one of the lanes' own friction powers, might
+// not be the float that the library's power gives. The two factors F differ
+// by less than `relativeError` F; through R = ((1 - F) M - ...) / (1 + F)
+// that moves R by at most (|M| + |R|) F relativeError, and every later
+// rounding by an ulp of the largest partial sum (`magnitude` bounds them
+// all). A lane is certain when neither the zero threshold, nor the limit,
+// nor a float boundary lies within twice that of R.
 RUVO_LANES_INLINE DMask PowerUncertain(DMask powered, Doubles base, Doubles M, Doubles R, Doubles F,
-                                       Doubles magnitude, double zeroBelow, Doubles limit)
+                                       Doubles magnitude, double zeroBelow, Doubles limit,
+                                       double relativeError)
 {
     const Doubles absR = Abs(R);
-    const Doubles margin =
-        2.0 * ((Abs(M) + absR) * F * 1e-13 + 16.0 * 2.220446049250313e-16 * (magnitude + absR * (1.0 + F)));
+    const Doubles margin = 2.0 * ((Abs(M) + absR) * F * relativeError +
+                                  16.0 * 2.220446049250313e-16 * (magnitude + absR * (1.0 + F)));
     const DMask inRange = (base >= 1e-6) & (base <= 1e6) & (margin < Splat(__builtin_inf()));
     const DMask nearZero = Abs(absR - zeroBelow) <= margin;
     const DMask nearLimit = Abs(absR - limit) <= margin;
@@ -194,8 +210,9 @@ RUVO_LANES_INLINE Doubles AdvectionFactor(const FluxColumns& c, const FluxConsta
     return kSpherical ? k.s * Wide(Load(c.dtOverDx + j)) : Splat(k.cartesianRatio * k.s);
 }
 
-// How the fluxes of a block are made: with the lanes' friction power, with
-// the library's, or still: where every flux that the block reads is zero,
+// How the fluxes of a block are made: with the lanes' quick friction power,
+// with their precise one where the quick one leaves the flux uncertain, with
+// the library's where that one does too, or still: where every flux that the block reads is zero,
 // the friction's stress is 0 and so is its factor, and every advection and
 // rotation term is a product with one of those fluxes, a signed zero that
 // leaves a non-zero sum as it is. The flux is then the pressure term alone,
@@ -203,10 +220,24 @@ RUVO_LANES_INLINE Doubles AdvectionFactor(const FluxColumns& c, const FluxConsta
 // way).
 enum class FluxPath
 {
+    QuickPower,
     LanesPower,
     LibraryPower,
     Still
 };
+
+constexpr PowerSource SourceOf(FluxPath path)
+{
+    return path == FluxPath::QuickPower
+               ? PowerSource::Quick
+               : (path == FluxPath::LanesPower ? PowerSource::Lanes : PowerSource::Library);
+}
+
+// Whether a flux made on this path may need another, from a better power.
+constexpr bool MayBeUncertain(FluxPath path)
+{
+    return path == FluxPath::QuickPower || path == FluxPath::LanesPower;
+}
 
 // Rows j .. j + kWidth - 1 of the x flux; returns the new flux, and the flow depth
 // that the spherical form stores in `depthM` (`stored` where it does).
@@ -227,10 +258,9 @@ RUVO_LANES_INLINE Floats XFlux(const FluxColumns& c, const FluxConstants& k, DMa
     const DMask deepEnough = kSpherical ? !(depth < static_cast<double>(k.flowDepthLimit)) : !(depth <= kEps);
     const DMask active = live & flows & deepEnough;
     DMask powered{};
-    const Doubles F =
-        kPath == FluxPath::Still
-            ? Doubles{}
-            : Friction<kPath == FluxPath::LanesPower>(M, Nbar, Load(c.n + j), depth, k, active, powered);
+    const Doubles F = kPath == FluxPath::Still
+                          ? Doubles{}
+                          : Friction<SourceOf(kPath)>(M, Nbar, Load(c.n + j), depth, k, active, powered);
     Doubles magnitude;
     Doubles A = DampedLessPressure<kSpherical>(M, F, e0, e1, depth, c.gDtOverDx, k, j, magnitude);
 
@@ -288,9 +318,10 @@ RUVO_LANES_INLINE Floats XFlux(const FluxColumns& c, const FluxConstants& k, DMa
     }
     Doubles R = kPath == FluxPath::Still ? A : A / (1.0 + F);
     const Doubles limit = kSpherical ? static_cast<double>(k.velocityLimit) * depth : 30.0 * depth;
-    uncertain = kPath == FluxPath::LanesPower ? PowerUncertain(powered, Max(Splat(k.frictionFloor), depth), M,
-                                                               R, F, magnitude, 0.0001, limit)
-                                              : DMask{};
+    uncertain = MayBeUncertain(kPath)
+                    ? PowerUncertain(powered, Max(Splat(k.frictionFloor), depth), M, R, F, magnitude, 0.0001,
+                                     limit, kRelativeError<SourceOf(kPath)>)
+                    : DMask{};
     R = Select(Abs(R) < 0.0001, Doubles{}, R);
     depthOut = depth;
     stored = kSpherical ? active : DMask{};
@@ -315,10 +346,9 @@ RUVO_LANES_INLINE Floats YFlux(const FluxColumns& c, const FluxConstants& k, DMa
         Mean4(Load(c.Mc[2] + j), Load(c.Mc[2] + j + 1), Load(c.Mc[1] + j), Load(c.Mc[1] + j + 1));
     const DMask active = live & flows & !(depth < static_cast<double>(k.flowDepthLimit));
     DMask powered{};
-    const Doubles F =
-        kPath == FluxPath::Still
-            ? Doubles{}
-            : Friction<kPath == FluxPath::LanesPower>(N, Mbar, Load(c.n + j), depth, k, active, powered);
+    const Doubles F = kPath == FluxPath::Still
+                          ? Doubles{}
+                          : Friction<SourceOf(kPath)>(N, Mbar, Load(c.n + j), depth, k, active, powered);
     Doubles magnitude;
     Doubles A = DampedLessPressure<kSpherical>(N, F, e0, e1, depth, c.gDtOverDy, k, j, magnitude);
 
@@ -377,9 +407,10 @@ RUVO_LANES_INLINE Floats YFlux(const FluxColumns& c, const FluxConstants& k, DMa
     Doubles R = kPath == FluxPath::Still ? A : A / (1.0 + F);
     const double zeroBelow = kSpherical ? 0.0001 : 0.001;
     const Doubles limit = static_cast<double>(k.velocityLimit) * depth;
-    uncertain = kPath == FluxPath::LanesPower ? PowerUncertain(powered, Max(Splat(k.frictionFloor), depth), N,
-                                                               R, F, magnitude, zeroBelow, limit)
-                                              : DMask{};
+    uncertain = MayBeUncertain(kPath)
+                    ? PowerUncertain(powered, Max(Splat(k.frictionFloor), depth), N, R, F, magnitude,
+                                     zeroBelow, limit, kRelativeError<SourceOf(kPath)>)
+                    : DMask{};
     R = Select(Abs(R) < zeroBelow, Doubles{}, R);
     depthOut = depth;
     stored = active;
@@ -786,15 +817,23 @@ RUVO_LANES_INLINE void FluxBlock(const FluxColumns& c, const FluxConstants& k, b
         Update(c.depthN + j, Select(Narrow(storedY), Narrow(depthY), Load(c.FN[1] + j)));
         return;
     }
-    Floats M = XFlux<kSpherical, FluxPath::LanesPower>(c, k, band, live, j, depthX, storedX, uncertain);
+    Floats M = XFlux<kSpherical, FluxPath::QuickPower>(c, k, band, live, j, depthX, storedX, uncertain);
     if (Any(uncertain))
     {
-        M = XFlux<kSpherical, FluxPath::LibraryPower>(c, k, band, live, j, depthX, storedX, uncertain);
+        M = XFlux<kSpherical, FluxPath::LanesPower>(c, k, band, live, j, depthX, storedX, uncertain);
+        if (Any(uncertain))
+        {
+            M = XFlux<kSpherical, FluxPath::LibraryPower>(c, k, band, live, j, depthX, storedX, uncertain);
+        }
     }
-    Floats N = YFlux<kSpherical, FluxPath::LanesPower>(c, k, band, live, j, depthY, storedY, uncertain);
+    Floats N = YFlux<kSpherical, FluxPath::QuickPower>(c, k, band, live, j, depthY, storedY, uncertain);
     if (Any(uncertain))
     {
-        N = YFlux<kSpherical, FluxPath::LibraryPower>(c, k, band, live, j, depthY, storedY, uncertain);
+        N = YFlux<kSpherical, FluxPath::LanesPower>(c, k, band, live, j, depthY, storedY, uncertain);
+        if (Any(uncertain))
+        {
+            N = YFlux<kSpherical, FluxPath::LibraryPower>(c, k, band, live, j, depthY, storedY, uncertain);
+        }
     }
     Store(c.Mn + j, M);
     Store(c.Nn + j, N);

@@ -266,15 +266,15 @@ template <int kCount> RUVO_LANES_INLINE Doubles Polynomial(const SeriesTable<kCo
     return Fold<kCount>(terms, x);
 }
 
-// The natural logarithm of positive normal x, to a few ulps: the exponent
-// and a mantissa m in [sqrt(1/2), sqrt(2)), ln m from the series of
-// 2 atanh((m - 1) / (m + 1)), whose ten terms in s^2 <= 0.0295 leave out
-// less than 1e-16 of it.
-RUVO_LANES_INLINE Doubles Log(Doubles x)
+// The natural logarithm of positive normal x: the exponent and a mantissa m
+// in [sqrt(1/2), sqrt(2)), ln m from the series of 2 atanh((m - 1) / (m + 1)),
+// whose first kTerms terms in s^2 <= 0.0295 leave out less than
+// 0.0295^kTerms / (2 kTerms + 1) of it: ten terms a few ulps, five 2e-9.
+template <int kTerms = 10> RUVO_LANES_INLINE Doubles Log(Doubles x)
 {
     constexpr double kLn2Hi = 6.93147180369123816490e-01; // ln 2 with its low bits clear
     constexpr double kLn2Lo = 1.90821492927058770002e-10;
-    constexpr SeriesTable<10> kAtanhSeries = OddReciprocals<10>(1.0);
+    constexpr SeriesTable<kTerms> kAtanhSeries = OddReciprocals<kTerms>(1.0);
     DMask bits;
     std::memcpy(&bits, &x, sizeof x);
     DMask exponent = ((bits >> 52) & 0x7ff) - 1023;
@@ -290,14 +290,15 @@ RUVO_LANES_INLINE Doubles Log(Doubles x)
     return e * kLn2Hi + (e * kLn2Lo + (2.0 * s) * series);
 }
 
-// e^t for |t| below a few hundred, to a few ulps: t = k ln 2 + r with
-// |r| <= ln 2 / 2, e^r from the first fourteen terms of its Taylor series
-// (the rest is below 1e-17), 2^k put in the exponent.
-RUVO_LANES_INLINE Doubles Exp(Doubles t)
+// e^t for |t| below a few hundred: t = k ln 2 + r with |r| <= ln 2 / 2, e^r
+// from the first kTerms terms of its Taylor series, 2^k put in the
+// exponent. The rest of the series is below 0.347^kTerms / kTerms!: with
+// fourteen terms 1e-17, with nine 2e-10.
+template <int kTerms = 14> RUVO_LANES_INLINE Doubles Exp(Doubles t)
 {
     constexpr double kLn2Hi = 6.93147180369123816490e-01;
     constexpr double kLn2Lo = 1.90821492927058770002e-10;
-    constexpr SeriesTable<14> kExpSeries = InverseFactorials<14>();
+    constexpr SeriesTable<kTerms> kExpSeries = InverseFactorials<kTerms>();
     const Doubles shifter = Splat(6755399441055744.0); // 1.5 * 2^52: adding it rounds to a whole number
     const Doubles k = (t * 1.4426950408889634 + shifter) - shifter;
     const Doubles r = (t - k * kLn2Hi) - k * kLn2Lo;
@@ -313,6 +314,14 @@ RUVO_LANES_INLINE Doubles Exp(Doubles t)
 RUVO_LANES_INLINE Doubles Pow(Doubles x, double y)
 {
     return Exp(y * Log(x));
+}
+
+// The same power from shorter series, within about 1e-8 of it and at a
+// little more than half the cost: enough wherever friction barely moves a
+// flux, which is nearly everywhere but the shallowest water.
+RUVO_LANES_INLINE Doubles QuickPow(Doubles x, double y)
+{
+    return Exp<9>(y * Log<5>(x));
 }
 
 // The mean of four floats, summed in double in the order given.

@@ -85,12 +85,13 @@ TEST(MorvikLanes, CertainBearingsAreTheLibrarysBits)
     EXPECT_GT(static_cast<double>(certainCount), 0.999 * 200000.0) << "the library is called for most flows";
 }
 
-// The friction power of the lanes stays within 1e-14 of the library's over
-// every depth the flux kernels give it, ten times inside the margin with
-// which they decide that a flux made with it is certain.
-TEST(MorvikLanes, PowerIsWithinItsMarginOfTheLibrarys)
+// The friction powers of the lanes stay within a tenth of the relative
+// error that the flux kernels allow them, over every depth the kernels give
+// them: 1e-14 for the precise one, 1e-8 for the quick one.
+TEST(MorvikLanes, PowersAreWithinTheirMarginsOfTheLibrarys)
 {
     double worst = 0.0;
+    double worstQuick = 0.0;
     for (double x = 1e-6; x < 1e6; x *= 1.0003)
     {
         Doubles v{};
@@ -99,14 +100,17 @@ TEST(MorvikLanes, PowerIsWithinItsMarginOfTheLibrarys)
             v[l] = x * (1.0 + 1e-3 * l);
         }
         const Doubles lanes = Pow(v, RuvoMorvik::kFrictionExponent);
+        const Doubles quick = QuickPow(v, RuvoMorvik::kFrictionExponent);
         for (int l = 0; l < kWidth; ++l)
         {
             const double library = std::pow(v[l], RuvoMorvik::kFrictionExponent);
             worst = std::max(worst, std::fabs(lanes[l] - library) / library);
+            worstQuick = std::max(worstQuick, std::fabs(quick[l] - library) / library);
         }
     }
-    EXPECT_LT(worst, 1e-14);
-    std::printf("largest relative difference %.3g\n", worst);
+    EXPECT_LT(worst, 0.1 * kRelativeError<PowerSource::Lanes>);
+    EXPECT_LT(worstQuick, 0.1 * kRelativeError<PowerSource::Quick>);
+    std::printf("largest relative differences %.3g, quick %.3g\n", worst, worstQuick);
 }
 
 // The momentum flux's fourth powers are the library's bits for every float:
