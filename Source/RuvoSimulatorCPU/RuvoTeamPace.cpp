@@ -1,8 +1,24 @@
 #include "RuvoTeamPace.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
+
+namespace
+{
+std::atomic<bool> pacing{true};
+}
+
+void RuvoTeamPace::EnablePacing(bool on)
+{
+    pacing.store(on, std::memory_order_relaxed);
+}
+
+bool RuvoTeamPace::PacingEnabled()
+{
+    return pacing.load(std::memory_order_relaxed);
+}
 
 void RuvoTeamPace::Fit(int size)
 {
@@ -57,6 +73,10 @@ double RuvoTeamPace::ClampedPace(int t, double mean) const
 
 double RuvoTeamPace::Share(int t) const
 {
+    if (!PacingEnabled())
+    {
+        return 1.0 / team;
+    }
     double sum = 0.0;
     for (int u = 0; u < team; ++u)
     {

@@ -1,11 +1,12 @@
 // Speed of the CPU engine's time step on a 2001 x 2001 spherical domain, linear
 // and non-linear, at 1 and 8 threads: with the whole sea moving, on each code
 // path the processor runs, with friction where the sea is shallow and
-// everywhere, with a water-level snapshot every 60 s; and a realistic run, a
+// everywhere, with a water-level snapshot every 60 s; a realistic run, a
 // source in one corner for 60 minutes, with and without leaving the water at
-// rest alone. Prints cell updates per second, the fraction of the memory
-// bandwidth limit (a triad measured in the same run) and the resident memory
-// per cell. Figures only: nothing here fails on speed.
+// rest alone; and, in one run, rows shared by each thread's pace against rows
+// shared by their work only. Prints cell updates per second, the fraction of
+// the memory bandwidth limit (a triad measured in the same run) and the
+// resident memory per cell. Figures only: nothing here fails on speed.
 #include <benchmark/benchmark.h>
 
 #include "RuvoBandwidth.h"
@@ -14,6 +15,7 @@
 #include "RuvoRestMap.h"
 #include "RuvoRowKernels.h"
 #include "RuvoSimulatorCPU.h"
+#include "RuvoTeamPace.h"
 
 #include <chrono>
 #include <cmath>
@@ -351,6 +353,52 @@ void NonLinearWithSnapshots(benchmark::State& state)
     StepBenchmark(state, setup);
 }
 
+// Rows shared by each thread's pace against rows shared by their work only,
+// in one run: blocks of steps with pacing on and off in turn, so that both
+// meet the same load of the machine; first the same with pacing on in both
+// (the comparison's own noise). Argument 1: 0 linear, 1 non-linear.
+void PacedRows(benchmark::State& state)
+{
+    const int threads = static_cast<int>(state.range(0));
+    Setup setup;
+    if (state.range(1) == 0)
+    {
+        setup.equation = RuvoDomainEquationType::L_Spherical;
+    }
+    Run run(setup, threads);
+    if (!run.engine)
+    {
+        state.SkipWithError("Initialize failed");
+        return;
+    }
+    constexpr unsigned kBlock = 20;
+    constexpr unsigned kSettle = 2; // steps of a block that still feel the last one
+    // [comparison][block parity]: the A/A comparison, then pacing against none.
+    double seconds[2][2] = {};
+    unsigned steps[2][2] = {};
+    unsigned k = 0;
+    const unsigned half = static_cast<unsigned>(state.max_iterations / 2);
+    for (auto _ : state)
+    {
+        const unsigned comparison = k < half ? 0 : 1;
+        const unsigned parity = (k / kBlock) % 2;
+        RuvoTeamPace::EnablePacing(comparison == 0 || parity == 0);
+        const double s = run.TimedStep();
+        if (k % kBlock >= kSettle)
+        {
+            seconds[comparison][parity] += s;
+            ++steps[comparison][parity];
+        }
+        ++k;
+    }
+    RuvoTeamPace::EnablePacing(true);
+    auto mean = [&](int c, int p) { return seconds[c][p] / std::max(1u, steps[c][p]); };
+    const double cells = double(kSize) * kSize;
+    Report(state, threads, cells / mean(1, 0), run);
+    state.counters["a_over_a"] = mean(0, 0) / mean(0, 1);
+    state.counters["paced_over_even"] = mean(1, 0) / mean(1, 1);
+}
+
 // A realistic run: a hump near the south-west corner spreads for 60 minutes,
 // reaching a growing fraction of the ocean. Argument 1: 1 leaves the water at
 // rest alone, 0 computes every cell; the computing run goes first and the
@@ -416,6 +464,11 @@ BENCHMARK(NonLinearWithSnapshots)
     ->Arg(1)
     ->Arg(8)
     ->Iterations(300)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(PacedRows)
+    ->ArgsProduct({{8}, {0, 1}})
+    ->Iterations(800)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(CornerSourceHour)

@@ -178,6 +178,26 @@ TEST(TeamPace, ShareFollowsThePace)
     EXPECT_NEAR(pace.Share(1), 1.0 / 3.0, 1e-9);
 }
 
+// Pacing turned off (to measure what it saves) shares evenly, and the paces
+// measured meanwhile serve as soon as it is on again.
+TEST(TeamPace, PacingOffSharesEvenlyAndKeepsMeasuring)
+{
+    RuvoTeamPace pace;
+    pace.Fit(2);
+    const double work[] = {100.0, 100.0};
+    RuvoTeamPace::EnablePacing(false);
+    for (int step = 0; step < 20; ++step)
+    {
+        pace.AddWorkTime(0, 1.0);
+        pace.AddWorkTime(1, 3.0);
+        pace.Update(work);
+    }
+    const double off = pace.Share(1);
+    RuvoTeamPace::EnablePacing(true);
+    EXPECT_DOUBLE_EQ(off, 0.5);
+    EXPECT_NEAR(pace.Share(1), 0.25, 1e-9);
+}
+
 // One step of a thread that was stopped for a long while (its processor
 // lent to another program) halves its pace at most, and the pace comes back
 // when the thread runs as before.
