@@ -619,9 +619,15 @@ RUVO_LANES_INLINE void Extremes(const ExtremeColumns& x, int j, Floats M, Floats
         Store(x.curMaxDepth + j, Select(faster, meanDepth, Load(x.curMaxDepth + j)));
         Store(x.curMaxTime + j, Select(faster, Splat(tMinutes), Load(x.curMaxTime + j)));
     }
+    if (sedimentOn)
     {
-        const FMask moving = All(sedimentOn) & (DN > 0.001f) & (DM > 0.001f) & (speed2 > 0.001f);
+        const FMask moving = (DN > 0.001f) & (DM > 0.001f) & (speed2 > 0.001f);
         Store(x.rouse + j, Select(moving, Load(x.sediment + j) / (speed + 0.001f), Splat(200.0f)));
+    }
+    else
+    {
+        // 200 from the first step on: the line is read, not written back.
+        Update(x.rouse + j, Splat(200.0f));
     }
     {
         // Directions: the current's of every step with a flux N beyond the
@@ -746,7 +752,7 @@ RUVO_LANES_INLINE bool FlowsAhead(const FluxColumns& c, int j, int jEnd)
     return Any(moving);
 }
 
-RUVO_LANES_INLINE void PrefetchExtremes(const ExtremeColumns& x, int j)
+RUVO_LANES_INLINE void PrefetchExtremes(const ExtremeColumns& x, int j, bool sedimentOn)
 {
     float* const updates[] = {
         x.flowDepthMax, x.curMax,     x.curMaxDepth,     x.curMaxTime,        x.rouse,
@@ -757,7 +763,10 @@ RUVO_LANES_INLINE void PrefetchExtremes(const ExtremeColumns& x, int j)
     {
         __builtin_prefetch(p + j, 1);
     }
-    __builtin_prefetch(x.sediment + j);
+    if (sedimentOn)
+    {
+        __builtin_prefetch(x.sediment + j);
+    }
     __builtin_prefetch(x.T + j);
 }
 
@@ -894,7 +903,7 @@ RUVO_LANES_INLINE int FluxColumnLanes(Domain& d, const RuvoMorvik::StepParams& p
     {
         if (PrefetchesAt(j, jBegin) && FlowsAhead(c, j + kPrefetchRows, jEnd))
         {
-            PrefetchExtremes(x, j + kPrefetchRows);
+            PrefetchExtremes(x, j + kPrefetchRows, p.sedimentAnalysisOn);
         }
         ExtremesBlock<kSpherical>(x, c, j, k.flowDepthLimit, tMinutes, p.sedimentAnalysisOn, bearing);
     }
