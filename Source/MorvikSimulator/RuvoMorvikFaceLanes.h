@@ -35,8 +35,9 @@ template <bool kSpherical> RUVO_LANES_INLINE int FaceDepthLanes(RuvoMorvikDomain
         Floats dn = (tc0 + tn0 + Load(Tn0 + j + 1) + Load(Tc0 + j + 1)) * 0.25f;
         dm = Select(dm < kEpsF, Floats{}, dm);
         dn = Select(dn < kEpsF, Floats{}, dn);
-        Store(faceM + j, dm);
-        Store(faceN + j, dn);
+        // Still water keeps its face depths: their lines are not written back.
+        Update(faceM + j, dm);
+        Update(faceN + j, dn);
         const Floats level = Load(en + j);
         const Floats bottom = Load(h + j);
         const FMask counts = kSpherical ? Abs(level) > 0.0f : level > 0.0f;
