@@ -36,12 +36,10 @@ constexpr double kRowLookWork = 16.0;
 constexpr int kLevelReach = 2;
 
 // How many rows ahead of its momentum row a thread fetches the rows that
-// it will read and write: far enough that they arrive in time, near enough
-// that they are still in cache when used.
-constexpr int kFetchRowsAhead = kLevelReach + 4;
-// The full formulas take several times as long a row: the next row of the
-// mass update arrives in time, and rows further on only crowd the cache.
-constexpr int kFullFetchRowsAhead = kLevelReach + 1;
+// it will read and write: the next row of the mass update. It arrives in
+// time even while every thread of the team streams from memory; rows
+// further on only crowd the cache.
+constexpr int kFetchRowsAhead = kLevelReach + 1;
 
 // Waits for a flag that another thread of the step sets early in its work, so
 // that the wait almost always ends at once. Spins briefly, then gives the
@@ -748,7 +746,7 @@ void RuvoDomainSimulator::FullMomentumCells(const RowStencil& s, int y, int segm
                                          RuvoScheme::LinearSettings{options->wallDepthLimit,
                                                                     options->frictOmitThreshold,
                                                                     options->frictionConstant},
-                                         s.lowestFaceRow, AheadOf(s, y, kFullFetchRowsAhead)};
+                                         s.lowestFaceRow, AheadOf(s, y, kFetchRowsAhead)};
     RuvoDomainState& out = NextState();
     float* mOut = out.fluxX.GetData() + std::size_t(y) * nx;
     float* nOut = out.fluxY.GetData() + std::size_t(y) * nx;
