@@ -1,8 +1,9 @@
-// The flux kernels' own arc tangent: wherever it says its float bearing is
-// certain, it is the float of the library's bearing, bit for bit, and it is
-// certain for nearly every flow, so the library is rarely called; and its
-// friction power is as close to the library's as the kernels assume; its
-// fourth powers are the library's bits.
+// The flux kernels' own arithmetic against the library's and their own full
+// formulas: wherever the arc tangent says its float bearing is certain, it
+// is the float of the library's bearing, bit for bit, and it is certain for
+// nearly every flow; the friction powers are as close to the library's as
+// the kernels assume; the fourth powers are the library's bits; and the
+// short ways taken through still water give what the full formulas give.
 #include "RuvoMorvikFluxLanes.h"
 
 #include <gtest/gtest.h>
