@@ -162,6 +162,14 @@ void BM_NestedStep(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_NestedStep)->Arg(1)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+// A fixed count of calls: the hump spreads over the run, and a count chosen
+// by the time each call takes would measure a different sea on each machine.
+BENCHMARK(BM_NestedStep)
+    ->Arg(1)
+    ->Arg(8)
+    ->ArgName("threads")
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();
