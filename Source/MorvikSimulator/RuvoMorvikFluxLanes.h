@@ -12,8 +12,10 @@
 // Momentum phase 2 of one column on kWidth rows at once: the two fluxes of
 // each cell, then its extremes and Rouse number, in the operations of the
 // scalar cell code (RuvoMorvikNumerics.cpp), so every lane yields the scalar
-// bits. The friction power and the arc tangents stay scalar, taken lane by
-// lane and only where their result is used.
+// bits. The friction power and the fourth powers are the lanes' own wherever
+// they give the library's float, and the library's, lane by lane, where they
+// may not; the arc tangents stay scalar, taken only where their result is
+// used.
 namespace RuvoMorvikLanes
 {
 using Domain = RuvoMorvikDomain;
@@ -868,8 +870,7 @@ RUVO_LANES_INLINE void ExtremesBlock(const ExtremeColumns& x, const FluxColumns&
 
 // Phase 2 on rows jBegin .. jEnd - 1 of column i, in blocks of kWidth; a
 // column of fewer rows is left to the cell code. Returns the first row not
-// done. The
-// fluxes of the column come first and its extremes after them, from what
+// done. The fluxes of the column come first and its extremes after them, from what
 // the first loop stored: two short loops whose blocks the processor can
 // overlap, where one long one would leave it waiting on each block's chain
 // of divisions and roots.

@@ -792,6 +792,11 @@ bool RuvoDomainSimulator::PlannedTeamRuns() const
     return omp_get_num_threads() == plannedTeam;
 }
 
+bool RuvoDomainSimulator::TimesItsWork() const
+{
+    return PlannedTeamRuns() && plannedTeam > 1;
+}
+
 void RuvoDomainSimulator::TellRowWork(int begin, int end)
 {
     thread_local std::vector<int> restless;
@@ -858,7 +863,7 @@ void RuvoDomainSimulator::ApplyMassAndMomentum(bool snapshot)
     int begin = 0;
     int end = 0;
     ThisThreadsBlock(begin, end);
-    const bool timed = PlannedTeamRuns() && plannedTeam > 1;
+    const bool timed = TimesItsWork();
     if (timed)
     {
         pace.StartWork(omp_get_thread_num());
@@ -902,7 +907,7 @@ void RuvoDomainSimulator::ApplyMomentumSeams(bool snapshot)
     ThisThreadsBlock(begin, end);
     AwaitNeighbourLevels();
     const bool planned = PlannedTeamRuns();
-    const bool timed = planned && plannedTeam > 1;
+    const bool timed = TimesItsWork();
     if (timed)
     {
         pace.StartWork(omp_get_thread_num());

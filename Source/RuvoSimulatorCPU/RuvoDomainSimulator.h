@@ -124,6 +124,9 @@ private:
     void ThisThreadsBlock(int& begin, int& end) const;
     // Whether the running team is the one the rows were shared for.
     bool PlannedTeamRuns() const;
+    // Whether this step's threads time their work for the next split: a
+    // team of one has nothing to share.
+    bool TimesItsWork() const;
     // What each row of this thread's block will cost in the next step, by
     // the segments of the new state that it may not leave alone.
     void TellRowWork(int begin, int end);

@@ -42,16 +42,16 @@ public:
     // Each measured pace moves the estimate this far towards it: a thread
     // slowed in one step (preempted, say) is not taken for slow at once.
     static constexpr double kWeightOfLastStep = 0.5;
-    // Whether the shares follow the paces (on unless turned off, to measure
-    // what pacing saves); process-wide. Off, the paces are still measured.
-    static void EnablePacing(bool on);
-    static bool PacingEnabled();
-
     // A measured pace counts for no more than this factor away from the
     // estimate.
     static constexpr double kLargestChange = 2.0;
     // A pace counts for no more than this factor away from the team's mean.
     static constexpr double kLargestSpread = 4.0;
+
+    // Whether the shares follow the paces (on unless turned off, to measure
+    // what pacing saves); process-wide. Off, the paces are still measured.
+    static void EnablePacing(bool on);
+    static bool PacingEnabled();
 
 private:
     using Clock = std::chrono::steady_clock;

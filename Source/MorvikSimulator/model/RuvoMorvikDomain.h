@@ -72,7 +72,9 @@ struct RuvoMorvikDomain
 
     // Allocates every grid at nx x ny (spherical coefficients only for the
     // spherical forms), zero-filled, sediment at 0.1. Code 17 when memory ran
-    // out.
+    // out. Every maximum starts at 0 and only the step's extremes raise it:
+    // the flux kernel leaves the extremes of still water alone on that
+    // ground.
     [[nodiscard]] int AllocateGrids(int threads);
 
     // friction and totalDepth from depth, in cells 1..nx x 1..ny.
